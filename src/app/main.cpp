@@ -1,0 +1,65 @@
+// Kestravo: a small fixed-function OpenGL demo. A textured Earth spins on its tilted axis, the
+// Moon circles it, a glowing sun lights them both, and stars surround the eye. The user flies
+// a free camera through the scene:
+//
+//   W / S               move forward / backward along the view
+//   A / D               turn left / right
+//   Z / X               look down / up
+//   drag, any button    turn the view (right drag turns right, down drag looks up)
+//   right button held   move forward
+//
+// The program reads stars.bmp, earth.bmp and moon.bmp from the current directory at start and
+// runs until its window is closed.
+#include "app/app.h"
+#include "camera/camera.h"
+#include "scene/scene.h"
+
+#include <GL/glut.h>
+#include <cstdio>
+
+static const unsigned int DISPLAY_MODE = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH;
+static const int WINDOW_WIDTH = 640;  // pixels
+static const int WINDOW_HEIGHT = 480; // pixels
+static const int WINDOW_X = 100;      // screen pixels from the left
+static const int WINDOW_Y = 100;      // screen pixels from the top
+static const char WINDOW_TITLE[] = "OpenGL Demo - Kestravo";
+
+int main(int argc, char **argv) {
+    std::printf("KESTRAVO DEMO\n\n");
+    std::printf("Controls:\n\n");
+    std::printf("Left mouse button - mouse movements change view\n");
+    std::printf("Right mouse button - move forward\n");
+    std::printf("W - move forward\n");
+    std::printf("S - move backward\n");
+    std::printf("A - turn left\n");
+    std::printf("D - turn right\n");
+    std::printf("Z - look down\n");
+    std::printf("X - look up\n");
+    // The program usually ends inside the toolkit, by a window close or a signal, where a
+    // buffered pipe or file would lose the text: hand it over before anything else happens.
+    std::fflush(stdout);
+
+    // GLUT takes out the options it knows; the program has none of its own.
+    glutInit(&argc, argv);
+    glutInitDisplayMode(DISPLAY_MODE);
+    glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    glutInitWindowPosition(WINDOW_X, WINDOW_Y);
+    glutCreateWindow(WINDOW_TITLE);
+
+    // The window's GL context is current now, and the scene must be ready before the first
+    // reshape and display arrive.
+    initScene();
+
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    glutIdleFunc(idle);
+
+    // With GLUT's default behaviour this never returns: closing the window ends the process.
+    glutMainLoop();
+
+    deleteTextures();
+    return 0;
+}
