@@ -14,7 +14,7 @@ start_virtual_display() {
         number=$((number + 1))
     done
     # Large enough for the benchmarks' biggest window.
-    Xvfb ":$number" -screen 0 2048x1536x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$number" -screen 0 2048x1536x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     KESTRAVO_XVFB_PID=$!
     trap 'kill "$KESTRAVO_XVFB_PID" 2>/dev/null || true' EXIT
     export DISPLAY=":$number"

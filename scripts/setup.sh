@@ -10,6 +10,10 @@ packages=(
     xvfb x11-utils xauth                       # a virtual X display when there is none
     libx11-dev libxtst-dev libpng-dev          # the X-client tools and tests
     googletest libgtest-dev                    # the tests
+    libbenchmark-dev                           # the benchmarks
+    clang libclang-rt-dev valgrind             # sanitizers, fuzzing, memory checks
+    dpkg-dev file                              # building the Debian package
+    desktop-file-utils man-db python3          # checking the package's contents
 )
 
 missing=()

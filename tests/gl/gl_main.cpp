@@ -15,6 +15,9 @@ int main(int argc, char **argv) {
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
         glutInitWindowSize(640, 480);
+        // Out of the way of the program's own window at (100, 100), which the end-to-end
+        // tests read back from the screen while these run beside them.
+        glutInitWindowPosition(1300, 1000);
         glutCreateWindow("kestravo gl tests");
         glContextReady = true;
     }

@@ -1,0 +1,53 @@
+// The window as any other X client sees it: its title, size and place on the screen, and a
+// program that lives exactly as long as its window, ending when a window manager would close
+// it. An option the program does not know must change none of this.
+#include "e2e_support.h"
+
+namespace {
+
+struct ArgsCase {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+// Names the case in messages, instead of dumping its bytes.
+void PrintTo(const ArgsCase &tested, std::ostream *out) {
+    *out << tested.name;
+}
+
+class WindowSeenFromX : public KestravoTest, public testing::WithParamInterface<ArgsCase> {};
+
+TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
+    ASSERT_NO_FATAL_FAILURE(start(tempDir(), GetParam().args));
+
+    EXPECT_EQ(windowTitle(display, window), KESTRAVO_TITLE);
+    Geometry geometry;
+    ASSERT_TRUE(windowGeometry(display, window, &geometry));
+    EXPECT_EQ(geometry.width, WINDOW_WIDTH);
+    EXPECT_EQ(geometry.height, WINDOW_HEIGHT);
+    // No window manager moves it on this screen, so it lands where the program asked.
+    EXPECT_EQ(geometry.x, WINDOW_X);
+    EXPECT_EQ(geometry.y, WINDOW_Y);
+    EXPECT_EQ(listWindows(display, KESTRAVO_TITLE).size(), 1u) << "more than one window";
+}
+
+TEST_P(WindowSeenFromX, RunsUntilTheWindowIsClosed) {
+    ASSERT_NO_FATAL_FAILURE(start(tempDir(), GetParam().args));
+
+    sleepSeconds(2.0);
+    ASSERT_TRUE(isRunning(process)) << "kestravo " << describeState(process);
+
+    closeWindow(display, window);
+    ASSERT_TRUE(waitForExit(process, WAIT_TIMEOUT)) << "kestravo did not end when closed";
+    EXPECT_EQ(describeState(process), "exited with status 0");
+    EXPECT_TRUE(waitForWindowGone(display, window, WAIT_TIMEOUT));
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, WindowSeenFromX,
+                         testing::Values(ArgsCase{"NoOptions", {}},
+                                         ArgsCase{"UnknownOption", {"--no-such-option"}}),
+                         [](const testing::TestParamInfo<ArgsCase> &tested) {
+                             return tested.param.name;
+                         });
+
+} // namespace

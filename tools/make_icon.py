@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Make kestravo's desktop icons from a screenshot of the program's own window.
+
+Usage:
+  python3 tools/make_icon.py SCREENSHOT.png [OUTPUT_DIR] [--crop X,Y,SIDE] [--sizes 256,48]
+
+Cuts a square out of the screenshot (by default the largest one centred in it), reduces it to
+each size with an exact area-averaging (box) filter and writes OUTPUT_DIR/NxN/kestravo.png for
+every size N. OUTPUT_DIR defaults to the repository's data/icons/.
+
+The committed icons were made from the program flown close to the Earth, under an X display:
+
+  build/tools/kestravo-screenshot --keys "$(python3 -c 'print("w" * 647)')" /tmp/earth.png
+  python3 tools/make_icon.py /tmp/earth.png --crop 98,19,440
+
+647 steps forward take the eye from its starting point to 30 units from the Earth's centre,
+where the globe fills most of the window. Standard library only; the same screenshot always
+gives the same icon files.
+"""
+
+import argparse
+import os
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ left beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pngfile  # noqa: E402  (found beside this script)
+
+DEFAULT_SIZES = (256, 48)
+
+
+def spans(source_length, target_length):
+    """For each target pixel, the source pixels it covers and how much of each, summing to 1."""
+    scale = source_length / target_length
+    result = []
+    for t in range(target_length):
+        start, end = t * scale, (t + 1) * scale
+        weights = []
+        s = int(start)
+        while s < end and s < source_length:
+            covered = min(end, s + 1) - max(start, s)
+            if covered > 1e-12:
+                weights.append((s, covered / scale))
+            s += 1
+        result.append(weights)
+    return result
+
+
+def crop(image, x, y, side):
+    if x < 0 or y < 0 or x + side > image.width or y + side > image.height or side <= 0:
+        raise ValueError("the square %d,%d,%d does not fit in the %dx%d picture"
+                         % (x, y, side, image.width, image.height))
+    rgb = bytearray()
+    for row in range(y, y + side):
+        start = (row * image.width + x) * 3
+        rgb += image.rgb[start:start + side * 3]
+    return pngfile.Image(side, side, rgb)
+
+
+def reduce(image, width, height):
+    """Area-averages the picture down to width x height, one direction at a time."""
+    columns = spans(image.width, width)
+    rows = spans(image.height, height)
+    # Across: each source row becomes a row of `width` pixels, kept as floats.
+    across = []
+    for y in range(image.height):
+        line = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
+        out = []
+        for weights in columns:
+            r = g = b = 0.0
+            for s, w in weights:
+                r += line[3 * s] * w
+                g += line[3 * s + 1] * w
+                b += line[3 * s + 2] * w
+            out.extend((r, g, b))
+        across.append(out)
+    # Down: the rows of floats are averaged the same way and rounded once.
+    rgb = bytearray()
+    for weights in rows:
+        for i in range(width * 3):
+            value = sum(across[s][i] * w for s, w in weights)
+            rgb.append(max(0, min(255, int(value + 0.5))))
+    return pngfile.Image(width, height, rgb)
+
+
+def parse_numbers(text, count=None):
+    """Comma-separated whole numbers: exactly `count` of them, or at least one."""
+    try:
+        numbers = [int(part) for part in text.split(",")]
+    except ValueError:
+        numbers = []
+    if not numbers or (count is not None and len(numbers) != count):
+        raise argparse.ArgumentTypeError("%r: expected %s comma-separated whole numbers"
+                                         % (text, count or "one or more"))
+    return numbers
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Make kestravo's icons from a screenshot.")
+    parser.add_argument("screenshot")
+    parser.add_argument("output_dir", nargs="?",
+                        default=os.path.join(here, os.pardir, "data", "icons"))
+    parser.add_argument("--crop", type=lambda text: parse_numbers(text, 3),
+                        help="X,Y,SIDE of the square to use (default: the centred one)")
+    parser.add_argument("--sizes", type=parse_numbers,
+                        default=list(DEFAULT_SIZES), help="icon sizes in pixels (default 256,48)")
+    args = parser.parse_args()
+
+    try:
+        picture = pngfile.read(args.screenshot)
+        if args.crop:
+            x, y, side = args.crop
+        else:
+            side = min(picture.width, picture.height)
+            x, y = (picture.width - side) // 2, (picture.height - side) // 2
+        square = crop(picture, x, y, side)
+        for size in args.sizes:
+            if not 0 < size <= side:
+                raise ValueError("an icon of %d pixels cannot come from a square of %d"
+                                 % (size, side))
+            folder = os.path.join(args.output_dir, "%dx%d" % (size, size))
+            os.makedirs(folder, exist_ok=True)
+            path = os.path.join(folder, "kestravo.png")
+            pngfile.write(path, reduce(square, size, size))
+            print(os.path.normpath(path))
+    except (OSError, ValueError) as error:
+        print("make_icon.py: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

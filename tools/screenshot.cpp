@@ -1,0 +1,258 @@
+// kestravo-screenshot: runs the real kestravo on the current X display, drives it with the keys
+// and mouse moves given on the command line, and saves what its window shows as a PNG. It lets
+// anyone look at the program's picture on a machine without a screen (under Xvfb), and see
+// the effect of any sequence of controls, without a single change to the program.
+#include "xdrive/xdrive.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static const char USAGE[] =
+    "Usage: kestravo-screenshot [OPTION]... OUTPUT.png\n"
+    "\n"
+    "Runs kestravo on the X display named by DISPLAY, performs the actions below in the order\n"
+    "given, saves its window as a PNG image and closes it.\n"
+    "\n"
+    "Set-up:\n"
+    "  --program PATH         the kestravo to run (default: the one built beside this tool)\n"
+    "  --data DIR             kestravo's current directory, where it reads stars.bmp,\n"
+    "                         earth.bmp and moon.bmp (default: the repository's data/)\n"
+    "  --timeout SECONDS      the longest to wait for the window or for frames (default 20)\n"
+    "\n"
+    "Actions:\n"
+    "  --keys TEXT            type the characters of TEXT; upper case is typed with Shift\n"
+    "                         (kestravo: w/s forward/back, a/d turn, z/x look down/up)\n"
+    "  --key NAME             press one key by its X keysym name, e.g. Escape, Left, space\n"
+    "  --drag DX,DY[,BUTTON]  drag from the window's centre by DX,DY pixels holding BUTTON\n"
+    "                         (1 left, the default, 2 middle, 3 right)\n"
+    "  --hold-right SECONDS   hold the right mouse button (kestravo flies forward)\n"
+    "  --wait SECONDS         let the program run\n"
+    "  --wait-frames N        let the program draw at least N more frames\n"
+    "\n"
+    "The first action starts once the first frame is on the screen. After the last one the\n"
+    "tool waits for 3 more frames, so the picture shows its effect, then grabs it.\n"
+    "\n"
+    "Frames are counted by watching the picture change: kestravo animates, so each change\n"
+    "means at least one new frame (a change can hide several when frames come faster than\n"
+    "the tool looks). A picture that stops changing ends the wait at the timeout.\n"
+    "\n"
+    "Exit status: 0 when the image was written, 1 for a bad command line, 2 when the program,\n"
+    "its window or the image failed.\n";
+
+enum class ActionKind { Keys, Key, Drag, HoldRight, Wait, WaitFrames };
+
+struct Action {
+    ActionKind kind;
+    std::string text; // Keys, Key
+    int dx = 0;       // Drag
+    int dy = 0;
+    unsigned int button = 1;
+    double seconds = 0.0; // HoldRight, Wait
+    int frames = 0;       // WaitFrames
+};
+
+struct Options {
+    std::string program = KESTRAVO_BINARY;
+    std::string dataDir = KESTRAVO_DATA_DIR;
+    double timeout = 20.0;
+    std::vector<Action> actions;
+    std::string outputPath;
+};
+
+static bool parseNumber(const char *text, double *value) {
+    char *end = nullptr;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && *value >= 0.0;
+}
+
+static bool parseDrag(const char *text, Action *action) {
+    int button = 1;
+    int fields = std::sscanf(text, "%d,%d,%d", &action->dx, &action->dy, &button);
+    if (fields < 2 || button < 1 || button > 3) {
+        return false;
+    }
+    action->button = static_cast<unsigned int>(button);
+    return true;
+}
+
+// Fills options from the command line; on a mistake, says what it was and returns false.
+static bool parseOptions(int argc, char **argv, Options *options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            std::fputs(USAGE, stdout);
+            std::exit(0);
+        }
+        if (name.rfind("--", 0) != 0) {
+            if (!options->outputPath.empty()) {
+                std::fprintf(stderr, "kestravo-screenshot: more than one output file\n");
+                return false;
+            }
+            options->outputPath = name;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "kestravo-screenshot: %s needs a value\n", name.c_str());
+            return false;
+        }
+        const char *value = argv[++i];
+        Action action{ActionKind::Wait, "", 0, 0, 1, 0.0, 0};
+        double number = 0.0;
+        bool good = true;
+        if (name == "--program") {
+            options->program = value;
+            continue;
+        } else if (name == "--data") {
+            options->dataDir = value;
+            continue;
+        } else if (name == "--timeout") {
+            good = parseNumber(value, &options->timeout);
+            if (good) {
+                continue;
+            }
+        } else if (name == "--keys" || name == "--key") {
+            action.kind = name == "--keys" ? ActionKind::Keys : ActionKind::Key;
+            action.text = value;
+        } else if (name == "--drag") {
+            action.kind = ActionKind::Drag;
+            good = parseDrag(value, &action);
+        } else if (name == "--hold-right" || name == "--wait") {
+            action.kind = name == "--wait" ? ActionKind::Wait : ActionKind::HoldRight;
+            good = parseNumber(value, &action.seconds);
+        } else if (name == "--wait-frames") {
+            action.kind = ActionKind::WaitFrames;
+            good = parseNumber(value, &number);
+            action.frames = static_cast<int>(number);
+        } else {
+            std::fprintf(stderr, "kestravo-screenshot: unknown option %s\n", name.c_str());
+            return false;
+        }
+        if (!good) {
+            std::fprintf(stderr, "kestravo-screenshot: bad value for %s: %s\n", name.c_str(),
+                         value);
+            return false;
+        }
+        options->actions.push_back(action);
+    }
+    if (options->outputPath.empty()) {
+        std::fprintf(stderr, "kestravo-screenshot: no output file given (see --help)\n");
+        return false;
+    }
+    return true;
+}
+
+// Performs one action on the running program; false, with a message, if it could not.
+static bool perform(Display *display, Window window, const Action &action, double timeout) {
+    switch (action.kind) {
+    case ActionKind::Keys:
+        if (!typeText(display, action.text)) {
+            std::fprintf(stderr, "kestravo-screenshot: cannot type \"%s\"\n", action.text.c_str());
+            return false;
+        }
+        break;
+    case ActionKind::Key:
+        if (!tapKey(display, action.text)) {
+            std::fprintf(stderr, "kestravo-screenshot: no key named %s\n", action.text.c_str());
+            return false;
+        }
+        break;
+    case ActionKind::Drag: {
+        Geometry geometry;
+        windowGeometry(display, window, &geometry);
+        dragInWindow(display, window, geometry.width / 2, geometry.height / 2, action.dx, action.dy,
+                     action.button);
+        break;
+    }
+    case ActionKind::HoldRight: {
+        const unsigned int rightButton = 3;
+        pressButton(display, rightButton);
+        sleepSeconds(action.seconds);
+        releaseButton(display, rightButton);
+        break;
+    }
+    case ActionKind::Wait:
+        sleepSeconds(action.seconds);
+        break;
+    case ActionKind::WaitFrames: {
+        int seen = waitForFrames(display, window, action.frames, timeout);
+        if (seen < action.frames) {
+            std::fprintf(stderr, "kestravo-screenshot: only %d of %d frames came in %g seconds\n",
+                         seen, action.frames, timeout);
+        }
+        break;
+    }
+    }
+    return true;
+}
+
+// Drives the program in its window and saves the picture; returns the exit status.
+static int drive(Display *display, Window window, const Options &options) {
+    if (waitForPicture(display, window, options.timeout).rgb.empty()) {
+        std::fprintf(stderr, "kestravo-screenshot: the window stayed black\n");
+        return 2;
+    }
+    focusWindow(display, window);
+    for (const Action &action : options.actions) {
+        if (!perform(display, window, action, options.timeout)) {
+            return 2;
+        }
+    }
+    const int settleFrames = 3;
+    waitForFrames(display, window, settleFrames, options.timeout);
+
+    std::string error;
+    if (!writePng(options.outputPath, grabWindow(display, window), &error)) {
+        std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    Options options;
+    if (!parseOptions(argc, argv, &options)) {
+        return 1;
+    }
+
+    std::string error;
+    Display *display = openDisplay(&error);
+    if (display == nullptr) {
+        std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
+        return 2;
+    }
+
+    // A kestravo already on the screen has a window of the same title: only a new one is ours.
+    const char title[] = "OpenGL Demo - Kestravo";
+    std::vector<Window> before = listWindows(display, title);
+    Launch launch;
+    launch.program = options.program;
+    launch.workDir = options.dataDir;
+    launch.output = Output::File;
+    launch.outputFile = "/dev/null"; // the controls text is of no use here
+    Process process = startProcess(launch, &error);
+    if (process.pid < 0) {
+        std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
+        closeDisplay(display);
+        return 2;
+    }
+
+    int status = 2;
+    Window window = waitForWindow(display, title, before, options.timeout);
+    if (window == 0) {
+        std::fprintf(stderr, "kestravo-screenshot: no window appeared (the program is %s)\n",
+                     describeState(process).c_str());
+    } else {
+        status = drive(display, window, options);
+        closeWindow(display, window);
+    }
+    const double closeTimeout = 5.0;
+    if (!waitForExit(process, closeTimeout)) {
+        std::fprintf(stderr, "kestravo-screenshot: the program did not close; killing it\n");
+        killProcess(process);
+    }
+    closeDisplay(display);
+    return status;
+}

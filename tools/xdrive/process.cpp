@@ -1,0 +1,208 @@
+// Starting, watching and ending the program under test. The program's standard output can be
+// a pipe or a file, because a program that buffers its output behaves differently on each and
+// both must be seen. Every descriptor made here is close-on-exec, so a program started later
+// never holds the write end of an earlier program's pipe open.
+#include "xdrive.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+double nowSeconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+void sleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Tells the parent, through the report pipe, which step failed and why, then ends the child.
+[[noreturn]] static void failChild(int reportFd, const char *step) {
+    int code = errno;
+    ssize_t ignored = write(reportFd, &code, sizeof code);
+    ignored = write(reportFd, step, std::strlen(step));
+    (void)ignored;
+    _exit(127);
+}
+
+// The child's side of startProcess, between fork and exec: only async-signal-safe calls.
+[[noreturn]] static void execChild(const Launch &launch, char *const argv[], int outputFd,
+                                   int reportFd, pid_t parent) {
+    // A caller that dies (a crashed test, one killed at its timeout) takes the program with it,
+    // rather than leaving a window on the screen to get in the way of the next one.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        failChild(reportFd, "prctl");
+    }
+    if (!launch.workDir.empty() && chdir(launch.workDir.c_str()) != 0) {
+        failChild(reportFd, "chdir");
+    }
+    if (outputFd >= 0 && dup2(outputFd, STDOUT_FILENO) < 0) {
+        failChild(reportFd, "dup2");
+    }
+    execv(launch.program.c_str(), argv);
+    failChild(reportFd, "exec");
+}
+
+Process startProcess(const Launch &launch, std::string *error) {
+    Process process;
+    std::vector<std::string> words;
+    words.push_back(launch.program);
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    int outputPipe[2] = {-1, -1};
+    int childOutput = -1;
+    if (launch.output == Output::Pipe) {
+        if (pipe2(outputPipe, O_CLOEXEC) != 0) {
+            *error = std::string("pipe: ") + std::strerror(errno);
+            return process;
+        }
+        childOutput = outputPipe[1];
+    } else if (launch.output == Output::File) {
+        childOutput =
+            open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (childOutput < 0) {
+            *error = launch.outputFile + ": " + std::strerror(errno);
+            return process;
+        }
+    }
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        *error = std::string("pipe: ") + std::strerror(errno);
+        return process;
+    }
+
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execChild(launch, argv.data(), childOutput, report[1], parent);
+    }
+    close(report[1]);
+    if (childOutput >= 0) {
+        close(childOutput);
+    }
+    if (pid < 0) {
+        *error = std::string("fork: ") + std::strerror(errno);
+        close(report[0]);
+        if (outputPipe[0] >= 0) {
+            close(outputPipe[0]);
+        }
+        return process;
+    }
+
+    // The report pipe closes without a word when exec succeeds.
+    int code = 0;
+    char step[32] = {};
+    ssize_t got = read(report[0], &code, sizeof code);
+    if (got == static_cast<ssize_t>(sizeof code)) {
+        ssize_t stepLength = read(report[0], step, sizeof step - 1);
+        (void)stepLength;
+        close(report[0]);
+        const std::string &what = std::strcmp(step, "chdir") == 0 ? launch.workDir : launch.program;
+        *error = std::string(step) + " " + what + ": " + std::strerror(code);
+        process.pid = pid;
+        killProcess(process);
+        process = Process{};
+        if (outputPipe[0] >= 0) {
+            close(outputPipe[0]);
+        }
+        return process;
+    }
+    close(report[0]);
+
+    process.pid = pid;
+    process.outputFd = outputPipe[0];
+    return process;
+}
+
+bool isRunning(Process &process) {
+    if (process.pid <= 0 || process.exited) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(process.pid, &status, WNOHANG) == process.pid) {
+        process.exited = true;
+        process.status = status;
+        return false;
+    }
+    return true;
+}
+
+bool waitForExit(Process &process, double timeoutSeconds) {
+    double deadline = nowSeconds() + timeoutSeconds;
+    while (isRunning(process)) {
+        if (nowSeconds() > deadline) {
+            return false;
+        }
+        sleepSeconds(0.01);
+    }
+    return true;
+}
+
+void killProcess(Process &process, int signal) {
+    if (!isRunning(process)) {
+        return;
+    }
+    kill(process.pid, signal);
+    int status = 0;
+    if (waitpid(process.pid, &status, 0) == process.pid) {
+        process.exited = true;
+        process.status = status;
+    }
+}
+
+std::string readToEnd(int &fd, double timeoutSeconds) {
+    std::string text;
+    if (fd < 0) {
+        return text;
+    }
+    double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        int left = static_cast<int>((deadline - nowSeconds()) * 1000.0);
+        if (left <= 0) {
+            break;
+        }
+        pollfd waiting = {fd, POLLIN, 0};
+        if (poll(&waiting, 1, left) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    fd = -1;
+    return text;
+}
+
+std::string describeState(Process &process) {
+    if (process.pid <= 0) {
+        return "not started";
+    }
+    if (isRunning(process)) {
+        return "running";
+    }
+    if (WIFEXITED(process.status)) {
+        return "exited with status " + std::to_string(WEXITSTATUS(process.status));
+    }
+    if (WIFSIGNALED(process.status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(process.status));
+    }
+    return "ended";
+}

@@ -1,0 +1,137 @@
+// xdrive: drives a real X program from the outside, the way a person at the screen would.
+// It starts the program, finds its window, types and moves the mouse through the XTest
+// extension, reads back the window's pixels and closes the window as a window manager would.
+// The end-to-end tests and the screenshot tool are built on it.
+//
+// Everything is a free function on plain structs. Functions that wait take a timeout in
+// seconds and report failure instead of hanging; none of them throws.
+#pragma once
+
+#include <sys/types.h>
+
+#include <csignal>
+
+#include <string>
+#include <vector>
+
+// The two Xlib types used here, declared exactly as Xlib declares them for a client. Xlib's
+// own header is kept out of this one: its macros (None, True, Status, Bool...) would clash with
+// names in the code that includes it, GoogleTest among them.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+// --- Time ---------------------------------------------------------------------------------
+
+// Seconds on a steady clock, for measuring timeouts.
+double nowSeconds();
+void sleepSeconds(double seconds);
+
+// --- Processes ----------------------------------------------------------------------------
+
+// Where a started program's standard output goes.
+enum class Output {
+    Inherit, // the caller's own standard output
+    Pipe,    // a pipe whose read end is Process::outputFd
+    File,    // a file, created or truncated (Launch::outputFile)
+};
+
+struct Launch {
+    std::string program;           // path of the executable
+    std::vector<std::string> args; // arguments after argv[0]
+    std::string workDir;           // current directory of the program; empty keeps ours
+    Output output = Output::Inherit;
+    std::string outputFile; // for Output::File
+};
+
+struct Process {
+    pid_t pid = -1;
+    int outputFd = -1;   // read end of the pipe, for Output::Pipe
+    bool exited = false; // reaped: status holds what waitpid reported
+    int status = 0;
+};
+
+// Starts the program. On failure pid stays -1 and error says why. The program is killed when
+// the thread that started it ends, so a crashed or killed caller never leaves it running.
+Process startProcess(const Launch &launch, std::string *error);
+// True while the process has not ended; reaps it once it has.
+bool isRunning(Process &process);
+// Waits for the process to end; false if it is still running after the timeout.
+bool waitForExit(Process &process, double timeoutSeconds);
+// Sends a signal and reaps the process.
+void killProcess(Process &process, int signal = SIGKILL);
+// Reads a pipe until every writer has closed it, or until the timeout; then closes it.
+std::string readToEnd(int &fd, double timeoutSeconds);
+// "running", "exited with status N" or "killed by signal N", for messages.
+std::string describeState(Process &process);
+
+// --- Display and windows ------------------------------------------------------------------
+
+// Opens the display named by DISPLAY and checks for XTest. Installs an X error handler that
+// ignores errors instead of ending the process, since the windows handled here belong to
+// other programs and may vanish at any moment. A server that is resetting (as one does when
+// its last client leaves) is given a few seconds. Returns nullptr, with the reason, on failure.
+Display *openDisplay(std::string *error);
+void closeDisplay(Display *display);
+
+// Every window on the screen, at any depth, whose WM_NAME is exactly title.
+std::vector<Window> listWindows(Display *display, const std::string &title);
+// Waits for a viewable window with this title that is not in ignore (windows that were already
+// there before the program started). Returns 0 after the timeout.
+Window waitForWindow(Display *display, const std::string &title, const std::vector<Window> &ignore,
+                     double timeoutSeconds);
+// Waits until the window has been destroyed; false after the timeout.
+bool waitForWindowGone(Display *display, Window window, double timeoutSeconds);
+
+struct Geometry {
+    int x = 0; // position of the window's top-left pixel on the screen
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// False if the window is gone.
+bool windowGeometry(Display *display, Window window, Geometry *geometry);
+std::string windowTitle(Display *display, Window window);
+// Sends WM_DELETE_WINDOW, as a window manager does when the user closes the window.
+void closeWindow(Display *display, Window window);
+
+// --- Input --------------------------------------------------------------------------------
+
+// Raises the window, gives it the keyboard focus and puts the pointer at its centre, so that
+// the keys and buttons that follow reach it and nothing else.
+void focusWindow(Display *display, Window window);
+// Presses and releases one key, named as X names its keysyms ("a", "Escape", "Left", "F1",
+// "space"...). False if there is no such key.
+bool tapKey(Display *display, const std::string &name);
+// Types each character of text: letters, digits, space and the printable ASCII signs of a US
+// keyboard. Upper-case letters are typed with Shift. Returns false if some character has no key.
+bool typeText(Display *display, const std::string &text);
+// Moves the pointer to a point of the screen.
+void movePointer(Display *display, int x, int y);
+void pressButton(Display *display, unsigned int button);
+void releaseButton(Display *display, unsigned int button);
+// Presses the button at (x, y) in the window, moves the pointer by (dx, dy) in steps and
+// releases it there.
+void dragInWindow(Display *display, Window window, int x, int y, int dx, int dy,
+                  unsigned int button);
+
+// --- Pixels -------------------------------------------------------------------------------
+
+// An RGB picture, rows from the top, three bytes per pixel.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// The window's current contents; an empty image if the window is gone.
+Image grabWindow(Display *display, Window window);
+bool writePng(const std::string &path, const Image &image, std::string *error);
+// True if every pixel is black, as before the first frame is drawn.
+bool isBlack(const Image &image);
+// Waits for the window to show a picture that is not all black (the first frame). Returns it,
+// or an empty image after the timeout.
+Image waitForPicture(Display *display, Window window, double timeoutSeconds);
+// Waits until the picture has changed `frames` times, which for an animated window means that
+// at least that many frames were drawn. Returns how many changes were seen before the timeout.
+int waitForFrames(Display *display, Window window, int frames, double timeoutSeconds);
