@@ -10,21 +10,6 @@
 #include <sstream>
 #include <unistd.h>
 
-const char KESTRAVO_TITLE[] = "OpenGL Demo - Kestravo";
-
-const char KESTRAVO_CONTROLS[] = "KESTRAVO DEMO\n"
-                                 "\n"
-                                 "Controls:\n"
-                                 "\n"
-                                 "Left mouse button - mouse movements change view\n"
-                                 "Right mouse button - move forward\n"
-                                 "W - move forward\n"
-                                 "S - move backward\n"
-                                 "A - turn left\n"
-                                 "D - turn right\n"
-                                 "Z - look down\n"
-                                 "X - look up\n";
-
 // --- Files --------------------------------------------------------------------------------
 
 std::string makeTempDir() {
@@ -241,7 +226,7 @@ void KestravoTest::start(const std::string &dir, const std::vector<std::string> 
                          Output output, const std::string &outputFile) {
     // A window left on the screen by some other kestravo has the same title: only a new one
     // is this test's.
-    std::vector<Window> before = listWindows(display, KESTRAVO_TITLE);
+    std::vector<Window> before = listWindows(display, KESTRAVO_WINDOW_TITLE);
     if (!before.empty()) {
         std::cerr << "note: another kestravo window is on this screen and may cover this one\n";
     }
@@ -255,7 +240,7 @@ void KestravoTest::start(const std::string &dir, const std::vector<std::string> 
     process = startProcess(launch, &error);
     ASSERT_GT(process.pid, 0) << error;
 
-    window = waitForWindow(display, KESTRAVO_TITLE, before, WAIT_TIMEOUT);
+    window = waitForWindow(display, KESTRAVO_WINDOW_TITLE, before, WAIT_TIMEOUT);
     ASSERT_NE(window, 0u) << "no window appeared; kestravo " << describeState(process);
     ASSERT_FALSE(waitForPicture(display, window, WAIT_TIMEOUT).rgb.empty())
         << "the window stayed black";

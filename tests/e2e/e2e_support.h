@@ -3,6 +3,7 @@
 // the picture (where the Earth's disc is and how large it looks).
 #pragma once
 
+#include "program_facts.h"
 #include "xdrive/xdrive.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-extern const char KESTRAVO_TITLE[];    // the window's title
-extern const char KESTRAVO_CONTROLS[]; // everything the program ever prints
 
 // The window's size and place, as the program asks for them.
 constexpr int WINDOW_WIDTH = 640;

@@ -44,7 +44,7 @@ TEST_P(ControlsText, IsPrintedWholeAndAlone) {
 
     std::string printed =
         c.output == Output::Pipe ? readToEnd(process.outputFd, WAIT_TIMEOUT) : readFile(outputPath);
-    EXPECT_EQ(printed, KESTRAVO_CONTROLS);
+    EXPECT_EQ(printed, KESTRAVO_CONTROLS_TEXT);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,7 +20,7 @@ class WindowSeenFromX : public KestravoTest, public testing::WithParamInterface<
 TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
     ASSERT_NO_FATAL_FAILURE(start(tempDir(), GetParam().args));
 
-    EXPECT_EQ(windowTitle(display, window), KESTRAVO_TITLE);
+    EXPECT_EQ(windowTitle(display, window), KESTRAVO_WINDOW_TITLE);
     Geometry geometry;
     ASSERT_TRUE(windowGeometry(display, window, &geometry));
     EXPECT_EQ(geometry.width, WINDOW_WIDTH);
@@ -28,7 +28,7 @@ TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
     // No window manager moves it on this screen, so it lands where the program asked.
     EXPECT_EQ(geometry.x, WINDOW_X);
     EXPECT_EQ(geometry.y, WINDOW_Y);
-    EXPECT_EQ(listWindows(display, KESTRAVO_TITLE).size(), 1u) << "more than one window";
+    EXPECT_EQ(listWindows(display, KESTRAVO_WINDOW_TITLE).size(), 1u) << "more than one window";
 }
 
 TEST_P(WindowSeenFromX, RunsUntilTheWindowIsClosed) {

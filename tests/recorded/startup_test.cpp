@@ -6,6 +6,7 @@
 #include "scene/scene.h"
 
 #include "fixtures.h"
+#include "program_facts.h"
 #include "recording.h"
 
 #include <GL/glut.h>
@@ -18,17 +19,6 @@
 int kestravoMain(int argc, char **argv); // the program's entry point, renamed for the test
 
 namespace {
-
-const char CONTROLS_TEXT[] = "KESTRAVO DEMO\n\n"
-                             "Controls:\n\n"
-                             "Left mouse button - mouse movements change view\n"
-                             "Right mouse button - move forward\n"
-                             "W - move forward\n"
-                             "S - move backward\n"
-                             "A - turn left\n"
-                             "D - turn right\n"
-                             "Z - look down\n"
-                             "X - look up\n";
 
 struct StartupRun {
     int result;
@@ -87,10 +77,10 @@ template <typename F> std::uintptr_t address(F *function) {
 
 TEST(Startup, PrintsTheControlsAndHandsThemOverBeforeTheWindowOpens) {
     StartupRun run = runMain({"kestravo"});
-    EXPECT_EQ(run.printed, CONTROLS_TEXT);
+    EXPECT_EQ(run.printed, KESTRAVO_CONTROLS_TEXT);
     // Already in the file, not waiting in a buffer, when GLUT starts.
-    EXPECT_EQ(stdoutSizeAtGlutInit(), static_cast<long>(sizeof CONTROLS_TEXT - 1));
-    EXPECT_EQ(stdoutSizeAtCreateWindow(), static_cast<long>(sizeof CONTROLS_TEXT - 1));
+    EXPECT_EQ(stdoutSizeAtGlutInit(), static_cast<long>(sizeof KESTRAVO_CONTROLS_TEXT - 1));
+    EXPECT_EQ(stdoutSizeAtCreateWindow(), static_cast<long>(sizeof KESTRAVO_CONTROLS_TEXT - 1));
 }
 
 TEST(Startup, SetsUpWindowSceneAndCallbacksInOrder) {

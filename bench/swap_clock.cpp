@@ -1,0 +1,90 @@
+// The swap clock: a library loaded into a program with LD_PRELOAD that notes when its frames
+// reach the screen, so that frame times are measured from outside, on the unchanged program.
+//
+// freeglut's glutSwapBuffers ends in glXSwapBuffers. This library defines that symbol, so the
+// dynamic linker binds the program's calls to it first; it passes each call on to the real
+// function (the next definition in the search order) and then, on the first frame and on
+// every Nth frame after it, appends a line "frame nanoseconds" to a log file:
+//
+//   KESTRAVO_SWAP_LOG         path of the log file (created or appended to); no log when unset
+//   KESTRAVO_SWAP_EVERY       N, the frames between two lines (default 1: every frame)
+//   KESTRAVO_SWAP_EXIT_AFTER  M: end the process at once after its Mth frame, so that a tool
+//                             that watches a whole process (perf, /usr/bin/time) sees exactly
+//                             its start-up and first M frames; unset, the program runs on
+//
+// The time is CLOCK_MONOTONIC, which is shared by every process of the machine, so a reader
+// can set it against its own clock (for instance, the moment it started the program).
+#include <GL/glx.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using SwapFunction = void (*)(Display *, GLXDrawable);
+
+struct SwapLog {
+    SwapFunction realSwap = nullptr;
+    int fd = -1;        // the log file, or -1 for no log
+    long every = 1;     // frames between two lines
+    long exitAfter = 0; // frames after which the process ends; 0: never
+    long frames = 0;    // frames swapped so far
+    bool ready = false; // the fields above have been set up
+};
+
+SwapLog swapLog;
+
+void setUp() {
+    swapLog.realSwap = reinterpret_cast<SwapFunction>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    if (const char *path = std::getenv("KESTRAVO_SWAP_LOG")) {
+        swapLog.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    if (const char *every = std::getenv("KESTRAVO_SWAP_EVERY")) {
+        long value = std::strtol(every, nullptr, 10);
+        swapLog.every = value > 0 ? value : 1;
+    }
+    if (const char *exitAfter = std::getenv("KESTRAVO_SWAP_EXIT_AFTER")) {
+        swapLog.exitAfter = std::strtol(exitAfter, nullptr, 10);
+    }
+    swapLog.ready = true;
+}
+
+long long monotonicNanoseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// One write per line: the reader may look at the file at any moment, and the program may be
+// ended at any moment, so nothing is held back in a buffer.
+void logFrame(long frame) {
+    char line[64];
+    int length = std::snprintf(line, sizeof line, "%ld %lld\n", frame, monotonicNanoseconds());
+    if (length > 0 && write(swapLog.fd, line, static_cast<size_t>(length)) < 0) {
+        close(swapLog.fd); // a log that cannot be written is given up, not retried every frame
+        swapLog.fd = -1;
+    }
+}
+
+} // namespace
+
+extern "C" void glXSwapBuffers(Display *display, GLXDrawable drawable) {
+    if (!swapLog.ready) {
+        setUp();
+    }
+    if (swapLog.realSwap != nullptr) {
+        swapLog.realSwap(display, drawable);
+    }
+    // Noted after the real swap returns: the frame has then been handed to the X server.
+    ++swapLog.frames;
+    if (swapLog.fd >= 0 && (swapLog.frames == 1 || swapLog.frames % swapLog.every == 0)) {
+        logFrame(swapLog.frames);
+    }
+    if (swapLog.exitAfter > 0 && swapLog.frames >= swapLog.exitAfter) {
+        _exit(0); // no exit handlers: they would be counted as part of the frames
+    }
+}

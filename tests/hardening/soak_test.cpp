@@ -1,0 +1,219 @@
+// A long run of the real kestravo under random input: keys, drags with every button, the right
+// button held to fly, and window resizes (there is no window manager on the test display, so a
+// resize takes effect at once). The input comes from a fixed seed, so every run sends the same
+// sequence. The program's resident memory is read every second: after the warm-up it may not
+// grow by more than the bound below. The process must live throughout and, at the end, still
+// answer a turn with a new picture.
+//
+// KESTRAVO_SOAK_SECONDS sets the length of the run (150 by default); a longer one by hand looks
+// for slower growth.
+#include "hardening_support.h"
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double DEFAULT_RUN = 150.0; // seconds
+constexpr double WARM_UP = 20.0;      // seconds before the baseline is taken
+constexpr unsigned SEED = 20240517;
+
+// Every sample is taken with the window at its starting size, so that the window's buffers
+// weigh the same in all of them. What may still move is the allocator: once a large buffer has
+// been freed, glibc serves later ones of that size from its heap, where freed ones can stay
+// resident. The most it can hold back that way is one set of the largest window's buffers
+// (800 by 600 pixels, 4 bytes a pixel for each of two colour buffers and the depth buffer:
+// 5.5 MiB). Runs of this test have grown by 2 to 5 MiB in their first two and a half minutes,
+// levelling off below 7 MiB after five, all of it in anonymous memory (the driver's and the
+// allocator's). 8 MiB covers that and is still well below what a leak in the frame would add:
+// one kilobyte a frame, at a hundred frames a second, is 12 MiB in two minutes.
+constexpr long GROWTH_LIMIT_KIB = 8 * 1024;
+
+constexpr int MAX_WIDTH = 800;
+constexpr int MAX_HEIGHT = 600;
+constexpr int START_WIDTH = 640;
+constexpr int START_HEIGHT = 480;
+
+double runSeconds() {
+    const char *text = std::getenv("KESTRAVO_SOAK_SECONDS");
+    double seconds = text != nullptr ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : DEFAULT_RUN;
+}
+
+// The process's resident memory from /proc, in KiB; -1 once it is gone.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = -1;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+void resize(Display *display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+}
+
+// Sends one random piece of input, as a restless user would.
+void randomInput(Display *display, Window window, std::mt19937 &random) {
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    int kind = pick(0, 99);
+    if (kind < 45) {
+        // The six control keys in both cases, and a few that mean nothing to the program.
+        static const std::string keys = "wsadzxWSADZXq 1.";
+        typeText(display, std::string(1, keys[static_cast<size_t>(pick(0, keys.size() - 1))]));
+    } else if (kind < 65) {
+        Geometry geometry;
+        if (windowGeometry(display, window, &geometry) && geometry.width > 2 &&
+            geometry.height > 2) {
+            dragInWindow(display, window, pick(0, geometry.width - 1), pick(0, geometry.height - 1),
+                         pick(-150, 150), pick(-150, 150), static_cast<unsigned>(pick(1, 3)));
+        }
+    } else if (kind < 75) {
+        const unsigned rightButton = 3;
+        pressButton(display, rightButton);
+        sleepSeconds(pick(50, 500) / 1000.0);
+        releaseButton(display, rightButton);
+    } else if (kind < 85) {
+        // Now and then a sliver of a window, which the projection must survive.
+        bool sliver = pick(0, 9) == 0;
+        resize(display, window, sliver ? pick(1, 3) : pick(1, MAX_WIDTH),
+               sliver ? pick(1, 3) : pick(1, MAX_HEIGHT));
+    } else {
+        sleepSeconds(pick(20, 100) / 1000.0);
+    }
+    sleepSeconds(pick(5, 30) / 1000.0);
+}
+
+// The star image: red across and green up, so that any turn moves a pattern across the
+// window. The Earth and the Moon are flat colours, so their spinning changes little.
+void writeSoakImages(const ScratchDirectory &dir) {
+    writeBmp(dir.file("stars.bmp"), 256, 256, 24, [](int column, int row) {
+        return Colour{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 60};
+    });
+    writeSolidBmp(dir.file("earth.bmp"), Colour{0, 0, 220});
+    writeSolidBmp(dir.file("moon.bmp"), Colour{160, 160, 160});
+}
+
+class Soak : public OnScreen {};
+
+TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
+    ScratchDirectory dir;
+    ASSERT_NO_FATAL_FAILURE(writeSoakImages(dir));
+    RunningKestravo kestravo(display);
+    std::string why;
+    ASSERT_TRUE(kestravo.start({kestravoBinary()}, dir.path(), WAIT_LIMIT, &why)) << why;
+    const Window window = kestravo.window();
+    kestravo.focus();
+
+    // The largest and the smallest window first, so that the baseline already holds buffers of
+    // the largest size.
+    resize(display, window, MAX_WIDTH, MAX_HEIGHT);
+    sleepSeconds(0.5);
+    resize(display, window, 1, 1);
+    sleepSeconds(0.5);
+    resize(display, window, START_WIDTH, START_HEIGHT);
+
+    std::mt19937 random(SEED);
+    const double run = runSeconds();
+    const double start = nowSeconds();
+    double nextSample = start + 1.0;
+    long baseline = -1, highest = -1, lowest = -1, last = -1;
+    int samples = 0;
+    std::vector<long> trace; // KiB, one a second after the warm-up
+    while (nowSeconds() - start < run) {
+        randomInput(display, window, random);
+        if (nowSeconds() < nextSample) {
+            continue;
+        }
+        nextSample += 1.0;
+        ASSERT_TRUE(kestravo.running())
+            << "kestravo " << kestravo.describe() << " after " << nowSeconds() - start << " s";
+        // Every sample is taken at the starting size, once a frame or two has been drawn at
+        // it, so that the window's buffers weigh the same in all of them.
+        resize(display, window, START_WIDTH, START_HEIGHT);
+        sleepSeconds(0.2);
+        last = residentKiB(kestravo.pid());
+        ASSERT_GT(last, 0);
+        if (nowSeconds() - start < WARM_UP) {
+            continue;
+        }
+        if (baseline < 0) {
+            baseline = lowest = last;
+        }
+        trace.push_back(last);
+        highest = std::max(highest, last);
+        lowest = std::min(lowest, last);
+        ++samples;
+        ASSERT_LE(last - baseline, GROWTH_LIMIT_KIB)
+            << "resident memory grew from " << baseline << " KiB to " << last << " KiB after "
+            << nowSeconds() - start << " s";
+    }
+    std::cout << "resident memory after the warm-up: " << baseline << " KiB; lowest " << lowest
+              << ", highest " << highest << ", last " << last << " KiB over " << samples
+              << " samples\nevery tenth sample (KiB):";
+    for (size_t i = 0; i < trace.size(); i += 10) {
+        std::cout << " " << trace[i];
+    }
+    std::cout << "\n";
+    ASSERT_GT(samples, 0) << "the run was shorter than the warm-up";
+
+    // Still answering: a half turn changes the picture by far more than the animation alone.
+    const unsigned rightButton = 3;
+    releaseButton(display, rightButton);
+    resize(display, window, START_WIDTH, START_HEIGHT);
+    kestravo.focus();
+    Image before, after;
+    ASSERT_TRUE(kestravo.waitForPicture(
+        [](const Image &p) { return p.width == START_WIDTH && p.height == START_HEIGHT; },
+        WAIT_LIMIT, &before));
+    // Frames at the new size, then two pictures apart by as long as the turn is given. The
+    // picture may stand still (nothing that moves in view), so frames are not counted here.
+    // Where the random flight ended near the Moon's orbit, the Moon sweeping past can change
+    // as much as a turn does for a moment; the Moon moves on, so such a try is made again.
+    const double pause = 0.5; // seconds
+    const int tolerance = 24;
+    const int tries = 3;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        sleepSeconds(pause);
+        before = grabWindow(display, window);
+        sleepSeconds(pause);
+        Image settled = grabWindow(display, window);
+        const long byAnimation = countDifferentPixels(before, settled, tolerance);
+        ASSERT_TRUE(typeText(display, std::string(36, 'd'))); // 36 turns of 5 degrees
+        const long enough = std::max(3 * byAnimation, long{START_WIDTH * START_HEIGHT / 4});
+        bool answered = kestravo.waitForPicture(
+            [&](const Image &p) { return countDifferentPixels(settled, p, tolerance) > enough; },
+            WAIT_LIMIT, &after);
+        const long byTurn = countDifferentPixels(settled, after, tolerance);
+        std::cout << "try " << attempt << ": pixels changed: " << byAnimation
+                  << " by the animation, " << byTurn << " by the half turn\n";
+        if (answered) {
+            break;
+        }
+        EXPECT_LT(attempt, tries) << "a half turn changed " << byTurn
+                                  << " pixels; the animation alone " << byAnimation;
+    }
+
+    ASSERT_TRUE(kestravo.close(WAIT_LIMIT)) << "kestravo did not end when its window was closed";
+    EXPECT_TRUE(kestravo.exitedCleanly()) << "kestravo " << kestravo.describe();
+    EXPECT_EQ(kestravo.output(), KESTRAVO_CONTROLS_TEXT);
+}
+
+} // namespace
