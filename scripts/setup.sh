@@ -13,6 +13,7 @@ packages=(
     libbenchmark-dev                           # the benchmarks
     clang libclang-rt-dev valgrind             # sanitizers, fuzzing, memory checks
     dpkg-dev file                              # building the Debian package
+    clang-format                               # the code layout check
     desktop-file-utils man-db python3          # checking the package's contents
 )
 

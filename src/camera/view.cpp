@@ -26,8 +26,9 @@ void resetCamera() {
 }
 
 void applyViewRotation(float heading, float pitch) {
-    // Tilt last-applied-first: the heading turns the world about the vertical, then the pitch
-    // tilts the result about the eye's own horizontal axis.
+    // The heading turns the world about its vertical axis and the pitch then tilts the result
+    // about the eye's horizontal axis; the rotation given last acts on the vertices first, so
+    // the pitch is given first.
     glRotatef(-pitch, 1.0f, 0.0f, 0.0f);
     glRotatef(heading, 0.0f, 1.0f, 0.0f);
 }
