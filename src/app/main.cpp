@@ -25,6 +25,10 @@ static const int WINDOW_Y = 100;      // screen pixels from the top
 static const char WINDOW_TITLE[] = "OpenGL Demo - Kestravo";
 
 int main(int argc, char **argv) {
+    // Before anything allocates: without it, the frames stutter every eight or nine (see
+    // heap.cpp).
+    keepDriverBuffersOnHeap();
+
     std::printf("KESTRAVO DEMO\n\n");
     std::printf("Controls:\n\n");
     std::printf("Left mouse button - mouse movements change view\n");
