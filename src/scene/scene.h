@@ -38,7 +38,8 @@ void deleteTextures();
 // The star box: a cube of side 4000 around the origin, textured on its inner faces.
 void drawStarBox();
 // A latitude-longitude sphere of the given radius with count bands (at least 3) and twice as
-// many slices, with normals and a whole-globe texture mapping.
+// many slices, with normals and a whole-globe texture mapping. The first few meshes drawn are
+// worked out once and kept: later calls for the same radius and count send the same values.
 void drawSphere(float radius, int count);
 
 // --- The frame ----------------------------------------------------------------------------

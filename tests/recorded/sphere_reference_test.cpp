@@ -135,19 +135,37 @@ const SphereCase CASES[] = {
     {10.0f, 17}, {1.0f, 64}, {2.72f, 65}, {2.72f, 2}, {10.0f, 0},  {0.0f, 5},  {-1.0f, 10},
 };
 
+// Records one call of drawSphere and compares it, call by call, with the reference.
+void expectTheReferenceCalls(const SphereCase &c) {
+    SCOPED_TRACE("radius " + std::to_string(c.radius) + ", count " + std::to_string(c.count));
+    const std::vector<GlCall> recorded = recordOf([&] { drawSphere(c.radius, c.count); });
+    const std::vector<ExpectedCall> expected = ReferenceSphere(c.radius, c.count).calls;
+
+    ASSERT_EQ(recorded.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_TRUE(sameCall(recorded[k], expected[k]))
+            << "call " << k << ": made " << describe(recorded[k]) << ", expected "
+            << show(expected[k]);
+    }
+}
+
 } // namespace
 
 TEST(SphereReference, EveryCallAndEveryFloatMatchThePlainGenerator) {
     for (const SphereCase &c : CASES) {
-        SCOPED_TRACE("radius " + std::to_string(c.radius) + ", count " + std::to_string(c.count));
-        const std::vector<GlCall> recorded = recordOf([&] { drawSphere(c.radius, c.count); });
-        const std::vector<ExpectedCall> expected = ReferenceSphere(c.radius, c.count).calls;
+        expectTheReferenceCalls(c);
+    }
+}
 
-        ASSERT_EQ(recorded.size(), expected.size());
-        for (std::size_t k = 0; k < expected.size(); ++k) {
-            ASSERT_TRUE(sameCall(recorded[k], expected[k]))
-                << "call " << k << ": made " << describe(recorded[k]) << ", expected "
-                << show(expected[k]);
+// drawSphere keeps the first few meshes it works out and sends them again on later calls.
+// The cases hold more distinct spheres than it keeps and some finer than it keeps, and a count
+// below 3 meets the kept mesh of 3: so over three rounds, kept meshes sent again and meshes
+// worked out anew on every call must all still be the reference's, every time.
+TEST(SphereReference, LaterCallsForTheSameSphereMakeTheSameCalls) {
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const SphereCase &c : CASES) {
+            expectTheReferenceCalls(c);
         }
     }
 }
