@@ -14,6 +14,12 @@ bool readBitmapPixels(const char *fileName, unsigned char image[BITMAP_IMAGE_BYT
         return false;
     }
 
+    // The file is read a byte at a time, and by now the GL driver has started threads of its
+    // own, so each fgetc and feof would take and give back the stream's lock: most of the time
+    // a load takes. Holding the lock over the whole read leaves each of them only a check that
+    // this thread already has it. The calls, and the bytes they read, stay the same.
+    flockfile(file);
+
     // The headers are consumed by reading, never examined: every file is taken to have the
     // one layout this program ships.
     for (int skipped = 0; !std::feof(file) && skipped < BITMAP_HEADER_BYTES; ++skipped) {
@@ -38,6 +44,7 @@ bool readBitmapPixels(const char *fileName, unsigned char image[BITMAP_IMAGE_BYT
         rgb[2] = holder[0];
     }
 
+    funlockfile(file);
     std::fclose(file);
     return true;
 }
