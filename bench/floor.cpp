@@ -11,9 +11,11 @@
 // a vertex from the program again; the gap between kestravo's frame time and this one is what
 // generating the meshes afresh, and sending them vertex by vertex, costs.
 //
-// The scene's numbers below repeat those of src/scene/frame.cpp, which keeps them private.
+// The scene's numbers (sizes, distances, speeds, colours) are display()'s own, from
+// src/scene/frame_constants.h.
 #include "app/app.h"
 #include "camera/camera.h"
+#include "scene/frame_constants.h"
 #include "scene/scene.h"
 
 #include <GL/glut.h>
@@ -24,23 +26,6 @@ static const int WINDOW_HEIGHT = 480; // pixels
 static const int WINDOW_X = 100;      // screen pixels from the left
 static const int WINDOW_Y = 100;      // screen pixels from the top
 static const char WINDOW_TITLE[] = "OpenGL Demo - Kestravo Floor";
-
-// As in src/scene/frame.cpp.
-static const double EARTH_SPIN_STEP = 1.0;                 // degrees per frame
-static const double MOON_ORBIT_STEP = 0.03663003663003663; // degrees per frame: 1 / 27.3
-static const double FULL_TURN = 360.0;                     // degrees
-static const GLfloat SUN_DISTANCE = 500.0f;
-static const GLfloat SUN_CORE_RADIUS = 5.0f;
-static const GLfloat SUN_HALO_RADIUS = 10.0f;
-static const int SUN_BANDS = 5;
-static const GLfloat EARTH_TILT = 23.0f;
-static const GLfloat EARTH_RADIUS = 10.0f;
-static const GLfloat MOON_DISTANCE = 185.0f;
-static const GLfloat MOON_TILT = 10.0f;
-static const GLfloat MOON_RADIUS = 2.72f;
-static const int BODY_BANDS = 10;
-static const GLfloat SUN_COLOUR[4] = {1.0f, 1.0f, 0.9f, 0.3f};
-static const GLfloat WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // The display lists, one per piece of geometry.
 enum { LIST_STAR_BOX, LIST_SUN_CORE, LIST_SUN_HALO, LIST_EARTH, LIST_MOON, LIST_COUNT };

@@ -4,28 +4,9 @@
 #include "scene/scene.h"
 
 #include "camera/camera.h"
+#include "scene/frame_constants.h"
 
 #include <GL/glut.h>
-
-static const double EARTH_SPIN_STEP = 1.0;                 // degrees per frame
-static const double MOON_ORBIT_STEP = 0.03663003663003663; // degrees per frame: 1 / 27.3
-static const double FULL_TURN = 360.0;                     // degrees
-
-static const GLfloat SUN_DISTANCE = 500.0f;   // world units from the eye, toward world -x
-static const GLfloat SUN_CORE_RADIUS = 5.0f;  // world units
-static const GLfloat SUN_HALO_RADIUS = 10.0f; // world units
-static const int SUN_BANDS = 5;               // sphere subdivision of the sun's two spheres
-static const GLfloat EARTH_TILT = 23.0f;      // degrees about world z, the axis leaning sunward
-static const GLfloat EARTH_RADIUS = 10.0f;    // world units
-static const GLfloat MOON_DISTANCE = 185.0f;  // world units from the Earth's centre
-static const GLfloat MOON_TILT = 10.0f;       // degrees about the Moon's own x axis
-static const GLfloat MOON_RADIUS = 2.72f;     // world units
-static const int BODY_BANDS = 10;             // sphere subdivision of the Earth and the Moon
-
-// The sun is a pale yellow; its alpha weights the halo's additive glow.
-static const GLfloat SUN_COLOUR[4] = {1.0f, 1.0f, 0.9f, 0.3f};
-// Textured bodies are drawn in white so that the texture shows its own colours.
-static const GLfloat WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 float earthSpin;
 float moonOrbit;
