@@ -3,8 +3,10 @@
 #
 #   1. the machine: CPU, cores, load, the GL renderer;
 #   2. the program's own CPU cost per frame, against GL that does nothing (Google Benchmark);
-#   3. frame time, start-up and peak memory of kestravo beside its baseline and floor programs,
-#      at three window sizes (bench/framebench.cpp);
+#   3. frame time (the mean, and the median, 99th percentile and worst single frame), page
+#      faults per frame, start-up and peak memory of kestravo beside its baseline and floor
+#      programs: in the window as it opens, then resized to two larger sizes
+#      (bench/framebench.cpp);
 #   4. the instructions of one frame of kestravo and of the floor program, split between the
 #      program, the GL stack and llvmpipe's rasteriser (bench/callgrind.sh).
 #
@@ -15,7 +17,8 @@
 #   --quick         one round, shorter measurements: a check that everything works, not figures
 #   --no-callgrind  skip the instruction counts (they need valgrind and take about a minute)
 #
-# Other options go to kestravo-framebench, e.g. --rounds 9, --sizes 640x480,800x600, or
+# Other options go to kestravo-framebench, e.g. --rounds 9, --sizes 800x600 (the sizes after
+# the window as opened), or
 # --also before=/path/to/another/kestravo to measure a second build in the same rounds.
 # Without a reachable X display a private Xvfb is started. It takes about four minutes.
 set -euo pipefail
