@@ -58,7 +58,7 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# As root, this is the line to run; the script runs it with -y and without questions.
+# What a person would type as root; the script itself adds -y and asks no questions.
 install_line="apt-get install --no-install-recommends ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
