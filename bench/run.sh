@@ -42,7 +42,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRAVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target kestravo-framebench kestravo-cpubench \
     >/dev/null

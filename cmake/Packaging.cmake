@@ -3,8 +3,9 @@
 # The program reads its three images from its current directory. So the real binary is kept
 # off the PATH, in a folder of its own, and the `kestravo` on the PATH is a small launcher that
 # changes into the images' folder before it starts it. Besides those: the manual page, the
-# desktop entry and its icons, and the credit for the Earth image. Nothing else of the build
-# (tests, tools, libraries) is installed.
+# desktop entry and its icons, the AppStream metadata that software centres list, and in the
+# documentation folder the licences (a Debian copyright file), the change log and the credit
+# for the Earth image. Nothing else of the build (tests, tools, libraries) is installed.
 include(GNUInstallDirs)
 
 set(KESTRAVO_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kestravo)
@@ -27,17 +28,22 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in
                ${CMAKE_CURRENT_BINARY_DIR}/launcher/kestravo @ONLY)
 
-# Manual pages are installed compressed, as Debian wants them; -n keeps the archive free of
-# time stamps, so the same page always gives the same bytes.
+# The manual page and the change log are installed compressed, as Debian wants them; -n keeps
+# the archives free of time stamps, so the same text always gives the same bytes.
 find_program(KESTRAVO_GZIP gzip REQUIRED)
+function(kestravo_compress source compressed)
+    add_custom_command(OUTPUT ${compressed}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${compressed}
+        COMMAND ${KESTRAVO_GZIP} -9 -n -f ${compressed}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+        COMMENT "Compressing ${source}"
+        VERBATIM)
+endfunction()
 set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/man/kestravo.6)
-add_custom_command(OUTPUT ${manual_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/kestravo.6 ${manual_page}
-    COMMAND ${KESTRAVO_GZIP} -9 -n -f ${manual_page}
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/kestravo.6
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-add_custom_target(kestravo_manual_page ALL DEPENDS ${manual_page}.gz)
+set(change_log ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
+kestravo_compress(docs/kestravo.6 ${manual_page})
+kestravo_compress(cmake/debian/changelog ${change_log})
+add_custom_target(kestravo_compressed_docs ALL DEPENDS ${manual_page}.gz ${change_log}.gz)
 
 install(TARGETS kestravo RUNTIME DESTINATION ${KESTRAVO_PROGRAM_DIR})
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/kestravo
@@ -52,9 +58,15 @@ foreach(size 48x48 256x256)
     install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${size}/kestravo.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/data/invalid.kestravo.Kestravo.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The Earth map is NASA's, which asks for a credit wherever it goes.
 install(FILES ${PROJECT_SOURCE_DIR}/data/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME README.images.md)
+# The licences of the code and of each image, in Debian's machine-readable form, and the
+# change log, named as Debian names it in a package that is its own upstream.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${change_log}.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack` in the build tree writes kestravo_<version>_<arch>.deb.
 set(KESTRAVO_PACKAGE_MAINTAINER "Kestravo maintainers <maintainers@kestravo.invalid>"
@@ -73,7 +85,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRAVO_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A demo in a window of its own, like the X and OpenGL demos; Debian's "games" section is for
+# programs installed in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary links (GLUT, GLU, OpenGL, C) are read off it by dpkg-shlibdeps,
 # with the versions it needs. Mesa's drivers are what draws when there is no other OpenGL.

@@ -7,8 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRAVO_RELEASE_DIR:-$root/build-release}"
 headless_frames=300 # frames to let the demo animate before the screenshot
 
-"$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRAVO_BUILD_TESTS=OFF >/dev/null
+"$root/scripts/setup.sh" run
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRAVO_BUILD_TESTS=OFF \
+    -DKESTRAVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target kestravo kestravo-screenshot >/dev/null
 
 source "$root/scripts/display.sh"

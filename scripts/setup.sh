@@ -1,21 +1,54 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing kestravo need. Safe to run
-# again: when everything is present it only asks dpkg and returns at once.
+# Installs the Debian 12 packages that one of the project's commands needs, so that each command
+# brings only its own share of them:
+#
+#   scripts/setup.sh run    build and run the demo (scripts/run.sh), with what its headless
+#                           fallback needs: a virtual display and the screenshot tool
+#   scripts/setup.sh web    build the demo for the browser and test it there
+#   scripts/setup.sh test   everything the tests need (scripts/test.sh): the other two sets, the
+#                           test libraries, the sanitizers and the package checkers
+#
+# Safe to run again: when everything is present it only asks dpkg and returns at once. As root
+# it installs with apt-get, otherwise through sudo; without sudo it installs nothing and prints
+# the apt-get line to run as root.
 set -euo pipefail
 
-packages=(
-    build-essential cmake pkg-config          # compiler and build
-    libgl1-mesa-dev libglu1-mesa-dev freeglut3-dev  # OpenGL 1.1, GLU, GLUT headers
-    libgl1-mesa-dri                            # Mesa's software renderer (llvmpipe)
-    xvfb x11-utils xauth                       # a virtual X display when there is none
-    libx11-dev libxtst-dev libpng-dev          # the X-client tools and tests
-    googletest libgtest-dev                    # the tests
-    libbenchmark-dev                           # the benchmarks
-    clang libclang-rt-dev valgrind             # sanitizers, fuzzing, memory checks
-    dpkg-dev file                              # building the Debian package
-    clang-format                               # the code layout check
-    desktop-file-utils man-db python3          # checking the package's contents
+run_packages=(
+    g++ make cmake                           # compiler and build
+    libgl-dev libglu1-mesa-dev freeglut3-dev # OpenGL 1.1, GLU and GLUT headers
+    libgl1-mesa-dri                          # Mesa's software renderer (llvmpipe)
+    xvfb x11-utils                           # a virtual X display, and xdpyinfo to find one
+    libx11-dev libxtst-dev libpng-dev        # the screenshot tool, an X client
 )
+web_packages=(
+    emscripten # the compiler to WebAssembly
+    chromium   # the browser the tests drive
+)
+# Node and npm come with Debian's nodejs and npm, or from elsewhere (NodeSource's nodejs holds
+# both and conflicts with Debian's npm): they are only asked for when the commands are missing.
+command -v node >/dev/null || web_packages+=(nodejs)
+command -v npm >/dev/null || web_packages+=(npm)
+test_packages=(
+    "${run_packages[@]}"
+    "${web_packages[@]}"
+    googletest libgtest-dev                 # the tests
+    libbenchmark-dev                        # the benchmarks
+    clang libclang-rt-dev valgrind          # sanitizers, fuzzing, memory checks
+    stress-ng                               # keeping the cores busy under the tests
+    clang-format                            # the code layout check
+    python3 dpkg-dev file man-db            # building the Debian package and reading it
+    desktop-file-utils lintian appstream    # Debian's and the desktops' checkers
+)
+
+case "${1:-}" in
+run) packages=("${run_packages[@]}") ;;
+web) packages=("${web_packages[@]}") ;;
+test) packages=("${test_packages[@]}") ;;
+*)
+    echo "usage: $0 run|web|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -25,9 +58,22 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# What a person would type as root; the script itself adds -y and asks no questions.
+install_line="apt-get install --no-install-recommends ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        # Nothing is tried: a half-finished apt-get would help no one.
+        echo "$0: these Debian packages are missing: ${missing[*]}" >&2
+        echo "Installing them needs root, and sudo is not available. As root, run:" >&2
+        echo "    apt-get update && $install_line" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Through env, since sudo clears the environment.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRAVO_BUILD_DIR:-$root/build}"
 sanitized="$build-asan"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAVO_WERROR=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAVO_WERROR=ON \

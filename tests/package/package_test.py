@@ -7,6 +7,9 @@ Each group is one ctest test:
              also installs the build with `cmake --install` under a scratch prefix
   contents   the package's control fields and dependencies, the files of both installed
              trees, the manual page and the desktop entry
+  standards  what Debian and software centres check: lintian on the package, AppStream's
+             validator on the unpacked tree, the machine-readable copyright file, and the
+             version in the change log and the AppStream releases
   launcher   the installed launcher started from an unrelated folder, in several ways, without
              a display: its output, its arguments and its exit status
   display    the same launchers on the X display: the controls text, and a picture of the
@@ -18,6 +21,7 @@ Nothing but `system` touches the machine outside the work folder.
 """
 
 import argparse
+import fnmatch
 import glob
 import gzip
 import os
@@ -26,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for these tests
 
@@ -53,9 +58,15 @@ INSTALLED_FILES = {
     "share/icons/hicolor/48x48/apps/kestravo.png": 0o644,
     "share/icons/hicolor/256x256/apps/kestravo.png": 0o644,
     "share/doc/kestravo/README.images.md": 0o644,
+    "share/doc/kestravo/copyright": 0o644,
+    "share/doc/kestravo/changelog.gz": 0o644,
+    "share/metainfo/invalid.kestravo.Kestravo.metainfo.xml": 0o644,
 }
 LAUNCHER = "bin/kestravo"
 PROGRAM = "libexec/kestravo/kestravo"
+COPYRIGHT = "share/doc/kestravo/copyright"
+CHANGELOG = "share/doc/kestravo/changelog.gz"
+METAINFO = "share/metainfo/invalid.kestravo.Kestravo.metainfo.xml"
 
 MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "FILES", "ENVIRONMENT",
                    "EXIT STATUS"]
@@ -187,7 +198,7 @@ def check_control(failures, work):
     deb = work.package()
     arch = run_or_die(["dpkg", "--print-architecture"]).stdout.strip()
     expected = [("Package", "kestravo"), ("Version", work.args.version), ("Architecture", arch),
-                ("Section", "games")]
+                ("Section", "x11")]
     for name, value in expected:
         actual = control_field(deb, name)
         failures.check(actual == value,
@@ -344,6 +355,143 @@ def group_contents(work):
     check_manual(failures, work)
     check_desktop_entry(failures, work)
     return failures.finish("contents")
+
+
+# --- standards ------------------------------------------------------------------------------
+
+DEP5_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+
+# The licence that the copyright file must give for files of the source tree. In that file the
+# last stanza whose pattern matches a file is the one that holds for it, so a stanza for all
+# files (*) placed after the others would silently claim the NASA map as the code's.
+EXPECTED_LICENSES = [
+    ("src/app/main.cpp", {"Expat"}),
+    ("data/moon.bmp", {"Expat"}),
+    ("data/stars.bmp", {"Expat"}),
+    ("data/earth.bmp", {"NASA-not-copyrighted"}),
+    # Cut from screenshots, which show the NASA map on the Earth.
+    ("data/icons/256x256/kestravo.png", {"Expat", "NASA-not-copyrighted"}),
+]
+
+
+def check_lintian(failures, work):
+    # Errors are what Debian rejects; warnings are to be fixed too (docs/packaging.md says
+    # which ones stay and why: at present none). Informational notes are left to that page.
+    result = run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
+                  work.package()])
+    tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    failures.check(result.returncode == 0 and not tags,
+                   "lintian (status %d):\n%s%s" % (result.returncode, result.stdout,
+                                                    result.stderr))
+
+
+def check_appstream(failures, work):
+    # The whole tree, so that the desktop entry the metadata names as its launchable must be
+    # there too. --no-net: the screenshots' addresses are not fetched.
+    result = run(["appstreamcli", "validate-tree", "--no-net", work.deb_root])
+    failures.check(result.returncode == 0, "appstreamcli validate-tree (status %d):\n%s%s"
+                   % (result.returncode, result.stdout, result.stderr))
+    metainfo = os.path.join(work.deb_root, "usr", METAINFO)
+    try:
+        component = ElementTree.parse(metainfo).getroot()
+    except (OSError, ElementTree.ParseError) as error:
+        failures.check(False, "cannot read %s: %s" % (METAINFO, error))
+        return
+    # The file is found by its name, which must be the component's id.
+    component_id = component.findtext("id")
+    failures.check(os.path.basename(METAINFO) == "%s.metainfo.xml" % component_id,
+                   "%s holds the component %s" % (METAINFO, component_id))
+    # The validator asks for less than software centres show.
+    for name in ("name", "summary", "description", "project_license", "metadata_license",
+                 "launchable", "content_rating", "screenshots/screenshot/image"):
+        failures.check(component.find(name) is not None,
+                       "the AppStream metadata has no %s" % name)
+
+
+def newest_versions(work):
+    """{where: the newest version it names} for the change log and the AppStream releases."""
+    versions = {}
+    with gzip.open(os.path.join(work.deb_root, "usr", CHANGELOG), "rt") as file:
+        match = re.match(r"kestravo \(([^)]+)\)", file.readline())
+        versions["the change log"] = match.group(1) if match else None
+    releases = ElementTree.parse(os.path.join(work.deb_root, "usr", METAINFO)).findall(
+        "releases/release")
+    versions["the AppStream releases"] = releases[0].get("version") if releases else None
+    return versions
+
+
+def copyright_paragraphs(text):
+    """The paragraphs of a machine-readable copyright file, each as {field: value}; the lines
+    that continue a field keep their line breaks, without the leading space."""
+    paragraphs = []
+    for block in re.split(r"\n[ \t]*\n", text.strip()):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line[:1] in (" ", "\t") and name:
+                fields[name] += "\n" + line[1:]
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def license_names(field):
+    """The licence names of a License field's first line: "Expat and NASA-x" -> both."""
+    return set(re.split(r"\s+(?:and|or)\s+", field.split("\n")[0].strip()))
+
+
+def words(text):
+    """A licence text reduced to its words, so that line breaks and the copyright file's
+    paragraph marks (a line holding a single dot) do not count."""
+    return " ".join(word for word in text.split() if word != ".")
+
+
+def check_copyright(failures, work):
+    with open(os.path.join(work.deb_root, "usr", COPYRIGHT)) as file:
+        header, *paragraphs = copyright_paragraphs(file.read())
+    failures.check(header.get("Format") == DEP5_FORMAT,
+                   "the copyright file's Format is %r, not %s" % (header.get("Format"),
+                                                                   DEP5_FORMAT))
+    stanzas = [p for p in paragraphs if "Files" in p]
+    texts = {p["License"].split("\n")[0]: p["License"].partition("\n")[2]
+             for p in paragraphs if "Files" not in p and "License" in p}
+    for stanza in stanzas:
+        patterns = stanza["Files"].split()
+        failures.check(stanza.get("Copyright") and stanza.get("License"),
+                       "Files: %s lacks Copyright or License" % " ".join(patterns))
+        for name in license_names(stanza.get("License", "")):
+            failures.check(texts.get(name, "").strip(),
+                           "the licence %s of Files: %s has no text" % (name, " ".join(patterns)))
+        for pattern in patterns:
+            failures.check(glob.glob(os.path.join(work.args.source_dir, pattern)),
+                           "Files: %s matches nothing in the source tree" % pattern)
+
+    for path, expected in EXPECTED_LICENSES:
+        holding = [s for s in stanzas if any(fnmatch.fnmatchcase(path, pattern)
+                                             for pattern in s["Files"].split())]
+        found = license_names(holding[-1]["License"]) if holding else set()
+        failures.check(found == expected, "the copyright file gives %s the licence %s, not %s"
+                       % (path, " and ".join(sorted(found)) or "none",
+                          " and ".join(sorted(expected))))
+
+    # The code's licence, word for word as the LICENSE file at the top of the source tree.
+    with open(os.path.join(work.args.source_dir, "LICENSE")) as file:
+        license_file = file.read()
+    start = license_file.find("Permission is hereby granted")
+    failures.check(start >= 0 and words(texts.get("Expat", "")) == words(license_file[start:]),
+                   "the copyright file's Expat text differs from LICENSE")
+
+
+def group_standards(work):
+    failures = Failures()
+    check_lintian(failures, work)
+    check_appstream(failures, work)
+    check_copyright(failures, work)
+    for where, version in sorted(newest_versions(work).items()):
+        failures.check(version == work.args.version, "the newest version in %s is %s, not %s"
+                       % (where, version, work.args.version))
+    return failures.finish("standards")
 
 
 # --- launching ------------------------------------------------------------------------------
@@ -537,8 +685,8 @@ def check_system_install(failures, work, owned, environment):
             failures.check(problem is None, "the installed kestravo: %s" % problem)
 
 
-GROUPS = {"build": group_build, "contents": group_contents, "launcher": group_launcher,
-          "display": group_display, "system": group_system}
+GROUPS = {"build": group_build, "contents": group_contents, "standards": group_standards,
+          "launcher": group_launcher, "display": group_display, "system": group_system}
 
 
 def main():
