@@ -121,14 +121,11 @@ export async function openDemo(browser, url, { beforeLoad } = {}) {
   return { page, problems };
 }
 
-// Waits until the program has printed its controls, then counts the frames it draws from
-// there on: the toolkit calls Module.postMainLoop after every frame.
+// Waits until the program's main has run (it returns into the browser once it has set up its
+// callbacks), then counts the frames drawn from there on, and waits for the first: the
+// toolkit calls Module.postMainLoop after every frame.
 export async function startCountingFrames(page) {
-  await page.waitForFunction(
-    (last) => document.getElementById('output').textContent.endsWith(last),
-    {},
-    'X - look up\n',
-  );
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
   await page.evaluate(() => {
     window.framesDrawn = 0;
     Module.postMainLoop = () => {
