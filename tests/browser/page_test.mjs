@@ -26,6 +26,9 @@ const FOCAL = CANVAS_HEIGHT / 2 / Math.tan((22.5 * Math.PI) / 180); // pixels
 const EARTH_RADIUS = 10; // world units
 const START_DISTANCE = 353.55; // world units from the eye to the Earth at start
 const RIGHT_BUTTON_STEP = 0.5; // world units flown per frame with the right button held
+// Frames after an input before its effect is judged: the browser has handled the events by
+// the time they are sent, the next frame draws their effect, and one more is the margin.
+const FRAMES_TO_SHOW_INPUT = 3;
 
 // The Earth: the largest patch of lit or night-side pixels, far bigger than any star.
 function findEarth(image) {
@@ -38,18 +41,14 @@ function distanceToEarth(earth) {
   return EARTH_RADIUS * Math.sqrt(1 + (FOCAL / radius) ** 2);
 }
 
-// The frames that show an input: the browser has handled the events when they are sent, and
-// the next frame draws their effect; one more frame for good measure, and one for the canvas.
-const FRAMES_TO_SHOW_INPUT = 3;
-
 // The sun, core and halo: the largest glowing patch.
 function findSun(image) {
   return largestBlob(image, (pixel) => brightness(pixel) >= GLOW);
 }
 
 // Dead centre: the glow is centred to within a pixel, the core there is white (its pale
-// yellow with the halo's glow added over it), and the glow is no wider than the halo: 10
-// units at 500, 12 pixels.
+// yellow with the halo's glow added over it), and the glow is no wider than the halo, whose
+// radius of 10 units at 500 is about 12 pixels.
 function assertSunDeadCentre(image) {
   const sun = findSun(image);
   assert.ok(Math.abs(sun.x - CENTRE_X) <= 1, `sun at x ${sun.x}, not ${CENTRE_X}`);
@@ -59,7 +58,7 @@ function assertSunDeadCentre(image) {
   assert.ok(r >= 240 && g >= 240 && b >= 220, `the core is (${r}, ${g}, ${b}), not white`);
 }
 
-// Runs body with the demo open in a new tab, started and drawing; closes the tab after.
+// Runs body with the demo's page open in a new tab; closes the tab after.
 async function withDemo({ browser, url }, body, options) {
   const { page, problems } = await openDemo(browser, url, options);
   try {

@@ -2,8 +2,8 @@
 // drawing with the machine's OpenGL (Mesa, through ANGLE), the demo opened in a tab with its
 // frames counted, and the canvas read back as pixels.
 //
-// Nothing here waits for a length of time. Every wait is for a condition (a line of output,
-// a number of frames drawn, a picture), with a generous limit that only ends a test that has
+// Nothing here waits for a length of time. Every wait is for a condition (the program
+// started, a number of frames drawn), with a generous limit that only ends a test that has
 // already failed, so the tests pass on a machine that is busy with other work.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,7 +13,7 @@ import readline from 'node:readline';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
-export const CHROMIUM = '/usr/bin/chromium';
+export const CHROMIUM = '/usr/bin/chromium'; // Debian's, never a browser of puppeteer's own
 export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
 export const CANVAS_WIDTH = 640; // pixels
 export const CANVAS_HEIGHT = 480; // pixels
