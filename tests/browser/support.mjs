@@ -1,0 +1,217 @@
+// What the browser tests share: a static web server for the built page, headless Chromium
+// drawing with the machine's OpenGL (Mesa, through ANGLE), the demo opened in a tab with its
+// frames counted, and the canvas read back as pixels.
+//
+// Nothing here waits for a length of time. Every wait is for a condition (the program
+// started, a number of frames drawn), with a generous limit that only ends a test that has
+// already failed, so the tests pass on a machine that is busy with other work.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { PNG } from 'pngjs';
+import puppeteer from 'puppeteer-core';
+
+export const CHROMIUM = '/usr/bin/chromium'; // Debian's, never a browser of puppeteer's own
+export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
+export const CANVAS_WIDTH = 640; // pixels
+export const CANVAS_HEIGHT = 480; // pixels
+
+// What the program prints when it starts, to the byte.
+export const CONTROLS_TEXT =
+  'KESTRAVO DEMO\n\n' +
+  'Controls:\n\n' +
+  'Left mouse button - mouse movements change view\n' +
+  'Right mouse button - move forward\n' +
+  'W - move forward\n' +
+  'S - move backward\n' +
+  'A - turn left\n' +
+  'D - turn right\n' +
+  'Z - look down\n' +
+  'X - look up\n';
+
+// --- The web server -----------------------------------------------------------------------
+
+// Serves pageDir on 127.0.0.1 with Python's static web server, the one scripts/web.sh uses,
+// on a port the system picks. Resolves to { url, stop }.
+export function startServer(pageDir) {
+  const server = spawn(
+    'python3',
+    ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', pageDir, '0'],
+    { stdio: ['ignore', 'pipe', 'ignore'] },
+  );
+  const stop = () => server.kill();
+  return new Promise((resolve, reject) => {
+    server.on('error', (error) => reject(new Error(`python3 did not start (Debian: python3): ${error.message}`)));
+    server.on('exit', (code) => reject(new Error(`the web server ended at start (status ${code})`)));
+    // Its first line names the port it listens on.
+    readline.createInterface({ input: server.stdout }).once('line', (line) => {
+      const port = /port (\d+)/.exec(line);
+      if (port) {
+        resolve({ url: `http://127.0.0.1:${port[1]}/`, stop });
+      } else {
+        stop();
+        reject(new Error(`unexpected first line from the web server: ${line}`));
+      }
+    });
+  });
+}
+
+// --- The browser --------------------------------------------------------------------------
+
+// Starts Debian's Chromium, headless, in a fresh profile, with WebGL drawn by Mesa's llvmpipe
+// through ANGLE (never its own software renderer), and nothing reaching out to the network.
+// It needs no X display: the inherited one is taken out of its environment so that nothing
+// of the tests can appear on it. Resolves to { browser, close }.
+export async function launchBrowser() {
+  if (!fs.existsSync(CHROMIUM)) {
+    throw new Error(`${CHROMIUM} is missing (Debian: chromium)`);
+  }
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-chromium-'));
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    env,
+    args: [
+      '--no-sandbox',
+      '--ignore-gpu-blocklist',
+      '--use-gl=angle',
+      '--use-angle=gl-egl',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      `--user-data-dir=${profile}`,
+    ],
+    protocolTimeout: WAIT_LIMIT_MS,
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// --- The demo in a tab --------------------------------------------------------------------
+
+// Opens the page in a new tab large enough to show all of it, and waits until the program
+// has started and drawn its first frame. From then on window.framesDrawn counts the frames.
+// Resolves to { page, problems }: problems collects what went wrong in the page (uncaught
+// exceptions, failed requests), for a test to check.
+export async function openDemo(browser, url, { beforeLoad } = {}) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(WAIT_LIMIT_MS);
+  await page.setViewport({ width: 800, height: 800 });
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
+  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) {
+      problems.push(`HTTP ${response.status()}: ${response.url()}`);
+    }
+  });
+  if (beforeLoad) {
+    await beforeLoad(page);
+  }
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, problems };
+}
+
+// Waits until the program's main has run (it returns into the browser once it has set up its
+// callbacks), then counts the frames drawn from there on, and waits for the first: the
+// toolkit calls Module.postMainLoop after every frame.
+export async function startCountingFrames(page) {
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
+  await page.evaluate(() => {
+    window.framesDrawn = 0;
+    Module.postMainLoop = () => {
+      window.framesDrawn += 1;
+    };
+  });
+  await waitForFrames(page, 1);
+}
+
+export function framesDrawn(page) {
+  return page.evaluate(() => window.framesDrawn);
+}
+
+// Waits until `count` more frames have been drawn than `since` (by default, than now).
+export async function waitForFrames(page, count, since) {
+  const start = since ?? (await framesDrawn(page));
+  await page.waitForFunction((target) => window.framesDrawn >= target, {}, start + count);
+}
+
+// --- Pictures -----------------------------------------------------------------------------
+
+// The canvas as the page shows it, read back as pixels: { width, height, at(x, y) -> [r, g, b] }.
+export async function grabCanvas(page) {
+  const canvas = await page.$('#canvas');
+  const png = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  return {
+    width: png.width,
+    height: png.height,
+    at(x, y) {
+      const i = (png.width * y + x) * 4;
+      return [png.data[i], png.data[i + 1], png.data[i + 2]];
+    },
+  };
+}
+
+// The brightest of a pixel's three channels.
+export function brightness([r, g, b]) {
+  return Math.max(r, g, b);
+}
+
+// The largest group of touching pixels (8-connected) that satisfy `inside`, with its size,
+// centre and extent: { area, x, y, left, right, top, bottom }. Area 0 when there is none.
+export function largestBlob(image, inside) {
+  const seen = new Uint8Array(image.width * image.height);
+  let best = { area: 0, x: NaN, y: NaN, left: NaN, right: NaN, top: NaN, bottom: NaN };
+  for (let start = 0; start < seen.length; ++start) {
+    if (seen[start] || !inside(image.at(start % image.width, Math.floor(start / image.width)))) {
+      continue;
+    }
+    const blob = { area: 0, sumX: 0, sumY: 0, left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+    const stack = [start];
+    seen[start] = 1;
+    while (stack.length > 0) {
+      const index = stack.pop();
+      const x = index % image.width;
+      const y = Math.floor(index / image.width);
+      blob.area += 1;
+      blob.sumX += x;
+      blob.sumY += y;
+      blob.left = Math.min(blob.left, x);
+      blob.right = Math.max(blob.right, x);
+      blob.top = Math.min(blob.top, y);
+      blob.bottom = Math.max(blob.bottom, y);
+      for (let dy = -1; dy <= 1; ++dy) {
+        for (let dx = -1; dx <= 1; ++dx) {
+          const nx = x + dx;
+          const ny = y + dy;
+          const next = ny * image.width + nx;
+          if (nx >= 0 && ny >= 0 && nx < image.width && ny < image.height && !seen[next] && inside(image.at(nx, ny))) {
+            seen[next] = 1;
+            stack.push(next);
+          }
+        }
+      }
+    }
+    if (blob.area > best.area) {
+      best = {
+        area: blob.area,
+        x: blob.sumX / blob.area,
+        y: blob.sumY / blob.area,
+        left: blob.left,
+        right: blob.right,
+        top: blob.top,
+        bottom: blob.bottom,
+      };
+    }
+  }
+  return best;
+}
