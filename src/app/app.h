@@ -1,5 +1,24 @@
-// The application shell: the window's projection. The entry point itself lives in main.cpp.
+// The application shell: what the program shows the world (its window's title and the controls
+// it prints) and the window's projection. The entry point itself lives in main.cpp. The tests
+// and tools read the title and the text from here too, so that they look for what the program
+// really shows.
 #pragma once
+
+inline constexpr char MAIN_WINDOW_TITLE[] = "OpenGL Demo - Kestravo";
+
+// Everything the program ever prints, in one piece, before its window opens.
+inline constexpr char CONTROLS_TEXT[] = "KESTRAVO DEMO\n"
+                                        "\n"
+                                        "Controls:\n"
+                                        "\n"
+                                        "Left mouse button - mouse movements change view\n"
+                                        "Right mouse button - move forward\n"
+                                        "W - move forward\n"
+                                        "S - move backward\n"
+                                        "A - turn left\n"
+                                        "D - turn right\n"
+                                        "Z - look down\n"
+                                        "X - look up\n";
 
 // GLUT reshape callback: the viewport and the perspective projection for a drawing area of
 // width by height pixels. Leaves the modelview matrix current, as the frame expects.
