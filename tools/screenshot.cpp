@@ -1,7 +1,8 @@
-// kestravo-screenshot: runs the real kestravo on the current X display, drives it with the keys
-// and mouse moves given on the command line, and saves what its window shows as a PNG. It lets
-// anyone look at the program's picture on a machine without a screen (under Xvfb), and see
-// the effect of any sequence of controls, without a single change to the program.
+// kestravo-screenshot: runs the real kestravo on the current X display, or on a private one of
+// its own, drives it with the keys and mouse moves given on the command line, and saves what
+// its window shows as a PNG. It lets anyone look at the program's picture on a machine without
+// a screen, and see the effect of any sequence of controls, without a single change to the
+// program.
 #include "app/app.h"
 #include "xdrive/xdrive.h"
 
@@ -14,8 +15,8 @@
 static const char USAGE[] =
     "Usage: kestravo-screenshot [OPTION]... OUTPUT.png\n"
     "\n"
-    "Runs kestravo on the X display named by DISPLAY, performs the actions below in the order\n"
-    "given, saves its window as a PNG image and closes it.\n"
+    "Runs kestravo on the X display named by DISPLAY (or on a private one), performs the\n"
+    "actions below in the order given, saves its window as a PNG image and closes it.\n"
     "\n"
     "Set-up:\n"
     "  --program PATH         the kestravo to run (default: the one built beside this tool)\n"

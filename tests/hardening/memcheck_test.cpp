@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fnmatch.h>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>

@@ -31,7 +31,6 @@ import tempfile
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for these tests
 
 
-
 def program_text(source_dir, name):
     """A text constant of the program, read from src/app/app.h, where the program prints it
     from: the C string literals after `name[] =`, joined, with their escapes decoded."""
@@ -39,6 +38,7 @@ def program_text(source_dir, name):
         definition = re.search(r"\b%s\[\]\s*=(.*?);" % name, header.read(), re.S).group(1)
     literals = re.findall(r'"((?:[^"\\]|\\.)*)"', definition)
     return "".join(ast.literal_eval('"%s"' % literal) for literal in literals)
+
 
 # Every file an installation holds, relative to its prefix; nothing else may be there.
 INSTALLED_FILES = {
