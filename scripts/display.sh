@@ -1,5 +1,6 @@
-# Sourced by the run and test scripts: makes sure an X display is reachable, starting a private
-# Xvfb (with Mesa's software GL) when there is none, and stopping it again on exit.
+# Sourced by the run and benchmark scripts: makes sure an X display is reachable, starting a
+# private Xvfb (with Mesa's software GL) when there is none, and stopping it again on exit.
+# (The tests never use it: each starts a private display of its own.)
 # After sourcing, KESTRAVO_VIRTUAL_DISPLAY is 1 when the display is a virtual one.
 
 KESTRAVO_VIRTUAL_DISPLAY=0

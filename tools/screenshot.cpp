@@ -1,7 +1,9 @@
-// kestravo-screenshot: runs the real kestravo on the current X display, drives it with the keys
-// and mouse moves given on the command line, and saves what its window shows as a PNG. It lets
-// anyone look at the program's picture on a machine without a screen (under Xvfb), and see
-// the effect of any sequence of controls, without a single change to the program.
+// kestravo-screenshot: runs the real kestravo on the current X display, or on a private one of
+// its own, drives it with the keys and mouse moves given on the command line, and saves what
+// its window shows as a PNG. It lets anyone look at the program's picture on a machine without
+// a screen, and see the effect of any sequence of controls, without a single change to the
+// program.
+#include "app/app.h"
 #include "xdrive/xdrive.h"
 
 #include <cstdio>
@@ -13,14 +15,16 @@
 static const char USAGE[] =
     "Usage: kestravo-screenshot [OPTION]... OUTPUT.png\n"
     "\n"
-    "Runs kestravo on the X display named by DISPLAY, performs the actions below in the order\n"
-    "given, saves its window as a PNG image and closes it.\n"
+    "Runs kestravo on the X display named by DISPLAY (or on a private one), performs the\n"
+    "actions below in the order given, saves its window as a PNG image and closes it.\n"
     "\n"
     "Set-up:\n"
     "  --program PATH         the kestravo to run (default: the one built beside this tool)\n"
     "  --data DIR             kestravo's current directory, where it reads stars.bmp,\n"
     "                         earth.bmp and moon.bmp (default: the repository's data/)\n"
     "  --timeout SECONDS      the longest to wait for the window or for frames (default 20)\n"
+    "  --private-display      run on a virtual display of its own (Xvfb) instead of DISPLAY's,\n"
+    "                         so that nothing is shown or typed on the screen\n"
     "\n"
     "Actions:\n"
     "  --keys TEXT            type the characters of TEXT; upper case is typed with Shift\n"
@@ -58,6 +62,7 @@ struct Options {
     std::string program = KESTRAVO_BINARY;
     std::string dataDir = KESTRAVO_DATA_DIR;
     double timeout = 20.0;
+    bool privateDisplay = false;
     std::vector<Action> actions;
     std::string outputPath;
 };
@@ -85,6 +90,10 @@ static bool parseOptions(int argc, char **argv, Options *options) {
         if (name == "--help" || name == "-h") {
             std::fputs(USAGE, stdout);
             std::exit(0);
+        }
+        if (name == "--private-display") {
+            options->privateDisplay = true;
+            continue;
         }
         if (name.rfind("--", 0) != 0) {
             if (!options->outputPath.empty()) {
@@ -218,15 +227,24 @@ int main(int argc, char **argv) {
     }
 
     std::string error;
+    PrivateDisplay server;
+    if (options.privateDisplay) {
+        if (!startPrivateDisplay(&server, options.timeout, &error)) {
+            std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
+            return 2;
+        }
+        // The program started below inherits it.
+        setenv("DISPLAY", server.name.c_str(), 1);
+    }
     Display *display = openDisplay(&error);
     if (display == nullptr) {
         std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
+        stopPrivateDisplay(&server);
         return 2;
     }
 
     // A kestravo already on the screen has a window of the same title: only a new one is ours.
-    const char title[] = "OpenGL Demo - Kestravo";
-    std::vector<Window> before = listWindows(display, title);
+    std::vector<Window> before = listWindows(display, MAIN_WINDOW_TITLE);
     Launch launch;
     launch.program = options.program;
     launch.workDir = options.dataDir;
@@ -236,11 +254,12 @@ int main(int argc, char **argv) {
     if (process.pid < 0) {
         std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
         closeDisplay(display);
+        stopPrivateDisplay(&server);
         return 2;
     }
 
     int status = 2;
-    Window window = waitForWindow(display, title, before, options.timeout);
+    Window window = waitForWindow(display, MAIN_WINDOW_TITLE, before, options.timeout);
     if (window == 0) {
         std::fprintf(stderr, "kestravo-screenshot: no window appeared (the program is %s)\n",
                      describeState(process).c_str());
@@ -254,5 +273,6 @@ int main(int argc, char **argv) {
         killProcess(process);
     }
     closeDisplay(display);
+    stopPrivateDisplay(&server);
     return status;
 }

@@ -1,6 +1,25 @@
-// The application shell: the allocator's set-up and the window's projection. The entry point
-// itself lives in main.cpp.
+// The application shell: what the program shows the world (its window's title and the controls
+// it prints), the allocator's set-up and the window's projection. The entry point itself lives
+// in main.cpp. The tests and tools read the title and the text from here too, so that they look
+// for what the program really shows.
 #pragma once
+
+inline constexpr char MAIN_WINDOW_TITLE[] = "OpenGL Demo - Kestravo";
+
+// Everything the program ever prints, before its window opens: the controls, in the ten pieces
+// it prints them in, one printf each.
+inline constexpr const char *CONTROLS_TEXTS[] = {
+    "KESTRAVO DEMO\n\n",
+    "Controls:\n\n",
+    "Left mouse button - mouse movements change view\n",
+    "Right mouse button - move forward\n",
+    "W - move forward\n",
+    "S - move backward\n",
+    "A - turn left\n",
+    "D - turn right\n",
+    "Z - look down\n",
+    "X - look up\n",
+};
 
 // Sets the C library's allocator up so that the GL driver's large vertex buffers, freed and
 // asked for again every few frames, are reused from the heap rather than mapped afresh each

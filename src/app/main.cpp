@@ -22,23 +22,15 @@ static const int WINDOW_WIDTH = 640;  // pixels
 static const int WINDOW_HEIGHT = 480; // pixels
 static const int WINDOW_X = 100;      // screen pixels from the left
 static const int WINDOW_Y = 100;      // screen pixels from the top
-static const char WINDOW_TITLE[] = "OpenGL Demo - Kestravo";
 
 int main(int argc, char **argv) {
     // Before anything allocates: without it, the frames stutter every eight or nine (see
     // heap.cpp).
     keepDriverBuffersOnHeap();
 
-    std::printf("KESTRAVO DEMO\n\n");
-    std::printf("Controls:\n\n");
-    std::printf("Left mouse button - mouse movements change view\n");
-    std::printf("Right mouse button - move forward\n");
-    std::printf("W - move forward\n");
-    std::printf("S - move backward\n");
-    std::printf("A - turn left\n");
-    std::printf("D - turn right\n");
-    std::printf("Z - look down\n");
-    std::printf("X - look up\n");
+    for (const char *text : CONTROLS_TEXTS) {
+        std::printf("%s", text);
+    }
     // The program usually ends inside the toolkit, by a window close or a signal, where a
     // buffered pipe or file would lose the text: hand it over before anything else happens.
     std::fflush(stdout);
@@ -48,7 +40,7 @@ int main(int argc, char **argv) {
     glutInitDisplayMode(DISPLAY_MODE);
     glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
     glutInitWindowPosition(WINDOW_X, WINDOW_Y);
-    glutCreateWindow(WINDOW_TITLE);
+    glutCreateWindow(MAIN_WINDOW_TITLE);
 
     // The window's GL context is current now, and the scene must be ready before the first
     // reshape and display arrive.

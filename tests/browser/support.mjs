@@ -18,18 +18,18 @@ export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
 export const CANVAS_WIDTH = 640; // pixels
 export const CANVAS_HEIGHT = 480; // pixels
 
-// What the program prints when it starts, to the byte.
-export const CONTROLS_TEXT =
-  'KESTRAVO DEMO\n\n' +
-  'Controls:\n\n' +
-  'Left mouse button - mouse movements change view\n' +
-  'Right mouse button - move forward\n' +
-  'W - move forward\n' +
-  'S - move backward\n' +
-  'A - turn left\n' +
-  'D - turn right\n' +
-  'Z - look down\n' +
-  'X - look up\n';
+// What the program prints when it starts, to the byte: the C string literals of its controls
+// text in src/app/app.h, where the program prints them from, joined. Their escapes (\n only)
+// read the same in JSON.
+function programControlsText() {
+  const header = fs.readFileSync(new URL('../../src/app/app.h', import.meta.url), 'utf8');
+  const definition = header.match(/\bCONTROLS_TEXTS\[\]\s*=([^;]*);/)[1];
+  return definition
+    .match(/"(?:[^"\\]|\\.)*"/g)
+    .map((literal) => JSON.parse(literal))
+    .join('');
+}
+export const CONTROLS_TEXT = programControlsText();
 
 // --- The web server -----------------------------------------------------------------------
 

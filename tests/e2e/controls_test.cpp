@@ -45,7 +45,7 @@ void PrintTo(const TurnCase &tested, std::ostream *out) {
     *out << tested.name;
 }
 
-class Turning : public KestravoTest, public testing::WithParamInterface<TurnCase> {};
+class Turning : public SceneTest, public testing::WithParamInterface<TurnCase> {};
 
 TEST_P(Turning, MovesTheEarthAcrossTheWindow) {
     const TurnCase &c = GetParam();
@@ -54,14 +54,18 @@ TEST_P(Turning, MovesTheEarthAcrossTheWindow) {
     ASSERT_NEAR(before.x, CENTRE_X, 3.0);
     ASSERT_NEAR(before.y, CENTRE_Y, 3.0);
 
+    // Held still while the input is sent, the program takes all of it between two frames. A
+    // drag with the right button, which also flies forward on every frame while it is down,
+    // then flies not at all, and only its turn is judged.
+    pause();
     ASSERT_TRUE(typeText(display, c.keys));
     for (const Drag &drag : c.drags) {
         dragInWindow(display, window, drag.x, drag.y, drag.dx, drag.dy, drag.button);
     }
+    resume();
     ASSERT_TRUE(settle());
 
-    // Turning right slides the scene left; looking up slides it down the window. A drag with
-    // the right button also flies forward while held, which hardly moves a disc this far away.
+    // Turning right slides the scene left; looking up slides it down the window.
     Blob after = earth();
     ASSERT_GT(after.area, 100) << "the Earth left the view";
     EXPECT_NEAR(after.x, CENTRE_X - screenShift(c.heading), 20.0);
@@ -105,7 +109,7 @@ void PrintTo(const FlyCase &tested, std::ostream *out) {
     *out << tested.name;
 }
 
-class Flying : public KestravoTest, public testing::WithParamInterface<FlyCase> {};
+class Flying : public SceneTest, public testing::WithParamInterface<FlyCase> {};
 
 TEST_P(Flying, HalfAUnitPerKeyAlongTheView) {
     const FlyCase &c = GetParam();
@@ -129,36 +133,43 @@ INSTANTIATE_TEST_SUITE_P(
                     FlyCase{"UpperCaseW", 'W', -150}, FlyCase{"UpperCaseS", 'S', +150}),
     [](const testing::TestParamInfo<FlyCase> &tested) { return tested.param.name; });
 
-TEST_F(Flying, RightButtonHeldFliesForwardUntilReleased) {
+TEST_F(Flying, RightButtonHeldFliesHalfAUnitAFrameUntilReleased) {
     ASSERT_NO_FATAL_FAILURE(startWithTestTextures());
-    double start = distanceToEarth(earth());
+    const double before = distanceToEarth(earth());
 
-    // The camera moves on every frame while the button is down, and frames come fast: press it
-    // in short bursts and look in between, so the flight ends well before the Earth.
-    double distance = start;
-    double deadline = nowSeconds() + WAIT_TIMEOUT;
-    while (distance > start - 100.0 && nowSeconds() < deadline) {
-        pressButton(display, RIGHT);
-        sleepSeconds(0.03);
-        releaseButton(display, RIGHT);
-        ASSERT_TRUE(settle());
-        Blob now = earth();
-        ASSERT_GT(now.area, 100) << "the Earth left the view";
-        distance = distanceToEarth(now);
-        EXPECT_NEAR(now.x, CENTRE_X, 3.0) << "the flight left the line of sight";
-        EXPECT_NEAR(now.y, CENTRE_Y, 3.0) << "the flight left the line of sight";
-    }
-    ASSERT_LE(distance, start - 100.0) << "holding the right button did not fly forward";
+    // The camera moves half a unit on every frame drawn while the button is down. The program
+    // is held still at the press and at the release, so it sees them between two counted
+    // frames, and the flight is judged by the frames drawn in between, however fast or slowly
+    // this machine draws them.
+    const long heldFrames = 200; // half a unit each: 100 units, well short of the Earth
+    pause();
+    pressButton(display, RIGHT);
+    const long pressed = framesDrawn();
+    resume();
+    ASSERT_TRUE(waitForFramesDrawn(pressed + heldFrames)) << "kestravo " << state();
+    pause();
+    releaseButton(display, RIGHT);
+    const long released = framesDrawn();
+    resume();
+    ASSERT_TRUE(settle());
+
+    Blob flown = earth();
+    ASSERT_GT(flown.area, 100) << "the Earth left the view";
+    const double distance = distanceToEarth(flown);
+    EXPECT_NEAR(before - distance, 0.5 * (released - pressed), 5.0)
+        << released - pressed << " frames drawn while the button was down";
+    EXPECT_NEAR(flown.x, CENTRE_X, 3.0) << "the flight left the line of sight";
+    EXPECT_NEAR(flown.y, CENTRE_Y, 3.0) << "the flight left the line of sight";
 
     // Released, the camera stays put however many frames go by.
-    const int changes = 30;
-    ASSERT_EQ(waitForFrames(display, window, changes, WAIT_TIMEOUT), changes);
+    const long stillFrames = 30;
+    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + stillFrames));
     EXPECT_NEAR(distanceToEarth(earth()), distance, 2.0);
 }
 
 // --- Everything else ----------------------------------------------------------------------
 
-class OtherInput : public KestravoTest {
+class OtherInput : public SceneTest {
   protected:
     // Checks that the Earth's disc is still as it was at the start.
     void expectCameraUnchanged(const std::string &what) {

@@ -10,8 +10,12 @@ namespace {
 
 enum class Ending {
     KilledOnceShown, // SIGKILL as soon as the first frame is on the screen
-    ClosedAfterRun,  // a few seconds of running, then the window is closed
+    ClosedAfterRun,  // a run of many frames, then the window is closed
 };
+
+// Frames the program draws before its window is closed: long enough for the toolkit to have
+// written anything it was going to.
+const long RUN_FRAMES = 100;
 
 struct OutputCase {
     const char *name;
@@ -29,22 +33,20 @@ class ControlsText : public KestravoTest, public testing::WithParamInterface<Out
 
 TEST_P(ControlsText, IsPrintedWholeAndAlone) {
     const OutputCase &c = GetParam();
-    std::string workDir = tempDir(); // empty: none of the images is there
-    std::string outputPath = tempDir() + "/stdout.txt";
-    ASSERT_NO_FATAL_FAILURE(start(workDir, c.args, c.output, outputPath));
+    Start how;
+    how.args = c.args;
+    how.output = c.output;
+    how.outputFile = scratchDir() + "/stdout.txt";
+    // Started in an empty folder: none of the images is there.
+    ASSERT_NO_FATAL_FAILURE(start(scratchDir(), how));
 
     if (c.ending == Ending::KilledOnceShown) {
         killProcess(process, SIGKILL);
     } else {
-        sleepSeconds(3.0);
-        ASSERT_TRUE(isRunning(process)) << "kestravo " << describeState(process);
-        closeWindow(display, window);
-        ASSERT_TRUE(waitForExit(process, WAIT_TIMEOUT)) << "kestravo did not end when closed";
+        ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + RUN_FRAMES)) << "kestravo " << state();
+        ASSERT_TRUE(close()) << "kestravo did not end when closed";
     }
-
-    std::string printed =
-        c.output == Output::Pipe ? readToEnd(process.outputFd, WAIT_TIMEOUT) : readFile(outputPath);
-    EXPECT_EQ(printed, KESTRAVO_CONTROLS_TEXT);
+    EXPECT_EQ(output(), controlsText());
 }
 
 INSTANTIATE_TEST_SUITE_P(

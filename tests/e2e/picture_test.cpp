@@ -42,11 +42,11 @@ double meanEarthBrightness(const Image &image, const Blob &earth, bool leftSide)
     return count > 0 ? sum / count : 0.0;
 }
 
-using Picture = KestravoTest;
+using Picture = SceneTest;
 
 TEST_F(Picture, StartsFacingTheEarthWithTheMoonBeside) {
     ASSERT_NO_FATAL_FAILURE(startWithTestTextures());
-    Image image = grabWindow(display, window);
+    Image image = picture();
 
     Blob earth = largestBlob(image, isEarthColour);
     EXPECT_NEAR(earth.x, CENTRE_X, 3.0);
@@ -66,7 +66,7 @@ TEST_F(Picture, StartsFacingTheEarthWithTheMoonBeside) {
 
 TEST_F(Picture, TheEarthIsLitFromTheLeftWhereTheSunLies) {
     ASSERT_NO_FATAL_FAILURE(startWithTestTextures());
-    Image image = grabWindow(display, window);
+    Image image = picture();
     Blob earth = largestBlob(image, isEarthColour);
     ASSERT_GT(earth.area, 100);
 
@@ -85,12 +85,8 @@ TEST_F(Picture, FacingWorldMinusXShowsTheSunAndItsGlow) {
     // Nothing moves that way, so no change of picture tells when the frame has come: wait for
     // the light at the centre instead.
     int cx = WINDOW_WIDTH / 2, cy = WINDOW_HEIGHT / 2;
-    Image image = grabWindow(display, window);
-    double deadline = nowSeconds() + WAIT_TIMEOUT;
-    while (pixelAt(image, cx, cy).g < 240 && nowSeconds() < deadline) {
-        sleepSeconds(0.02);
-        image = grabWindow(display, window);
-    }
+    Image image;
+    waitUntilPicture([&](const Image &p) { return pixelAt(p, cx, cy).g >= 240; }, &image);
 
     // 500 units away, the core (radius 5) covers about 6 pixels around the centre and the halo
     // (radius 10) about 12. The core is pale yellow with the halo's glow added over it, which
@@ -110,8 +106,8 @@ TEST_F(Picture, FacingWorldMinusXShowsTheSunAndItsGlow) {
 }
 
 TEST_F(Picture, WithoutImagesTheSkyIsWhiteAndTheBodiesPlain) {
-    ASSERT_NO_FATAL_FAILURE(start(tempDir()));
-    Image image = grabWindow(display, window);
+    ASSERT_NO_FATAL_FAILURE(start(scratchDir()));
+    Image image = picture();
 
     for (Rgb corner : corners(image)) {
         EXPECT_TRUE(isWhite(corner));
@@ -140,7 +136,7 @@ void PrintTo(const SceneCase &tested, std::ostream *out) {
     *out << tested.name;
 }
 
-class Animation : public KestravoTest, public testing::WithParamInterface<SceneCase> {};
+class Animation : public SceneTest, public testing::WithParamInterface<SceneCase> {};
 
 TEST_P(Animation, PictureKeepsChangingWithoutInput) {
     switch (GetParam().images) {
@@ -148,7 +144,7 @@ TEST_P(Animation, PictureKeepsChangingWithoutInput) {
         ASSERT_NO_FATAL_FAILURE(startWithTestTextures());
         break;
     case Images::None:
-        ASSERT_NO_FATAL_FAILURE(start(tempDir()));
+        ASSERT_NO_FATAL_FAILURE(start(scratchDir()));
         break;
     case Images::Shipped:
         if (!dataImagesPresent()) {
@@ -158,11 +154,11 @@ TEST_P(Animation, PictureKeepsChangingWithoutInput) {
         break;
     }
 
-    Image first = grabWindow(display, window);
+    Image first = picture();
     const int changes = 20;
     ASSERT_EQ(waitForFrames(display, window, changes, WAIT_TIMEOUT), changes)
         << "the picture stopped changing";
-    Image last = grabWindow(display, window);
+    Image last = picture();
 
     // More than a flicker between two pictures: the scene has moved on.
     long differing = 0;
@@ -203,15 +199,23 @@ double meanEarthTurn(const Image &before, const Image &after) {
 
 TEST_F(Animation, EarthSpinsInPlaceAndTheMoonMovesOn) {
     ASSERT_NO_FATAL_FAILURE(startWithTestTextures());
-    Image first = grabWindow(display, window);
+    // Each frame turns the Earth by a degree. The program is held still while each picture is
+    // taken, so the frames between the two are known: a few of them, far from a whole turn.
+    const long spinFrames = 5;
+    pause();
+    const long firstFrame = framesDrawn();
+    Image first = picture();
+    resume();
     Blob earthBefore = largestBlob(first, isEarthColour);
     Blob moonBefore = largestBlob(first, isMoonColour);
     ASSERT_GT(moonBefore.area, 5) << "the Moon is not in view";
 
-    // Each change is at least one frame, and each frame turns the Earth by a degree: a few
-    // changes turn it by a few degrees, far from a whole turn.
-    ASSERT_TRUE(settle());
-    Image spun = grabWindow(display, window);
+    ASSERT_TRUE(waitForFramesDrawn(firstFrame + spinFrames));
+    pause();
+    const long turned = framesDrawn() - firstFrame;
+    Image spun = picture();
+    resume();
+    ASSERT_LT(turned, 90) << "too many frames to tell the turn from none";
     Blob earthAfter = largestBlob(spun, isEarthColour);
     EXPECT_GT(meanEarthTurn(first, spun), 0.005) << "the Earth's surface did not turn";
     EXPECT_NEAR(earthAfter.x, earthBefore.x, 1.0);
@@ -222,7 +226,7 @@ TEST_F(Animation, EarthSpinsInPlaceAndTheMoonMovesOn) {
     // The Moon goes round far more slowly: thirty frames take it a good three pixels on.
     const int changes = 30;
     ASSERT_EQ(waitForFrames(display, window, changes, WAIT_TIMEOUT), changes);
-    Blob moonAfter = largestBlob(grabWindow(display, window), isMoonColour);
+    Blob moonAfter = largestBlob(picture(), isMoonColour);
     ASSERT_GT(moonAfter.area, 5) << "the Moon left the view";
     EXPECT_GT(std::hypot(moonAfter.x - moonBefore.x, moonAfter.y - moonBefore.y), 2.0);
 }

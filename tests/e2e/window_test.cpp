@@ -15,12 +15,23 @@ void PrintTo(const ArgsCase &tested, std::ostream *out) {
     *out << tested.name;
 }
 
-class WindowSeenFromX : public KestravoTest, public testing::WithParamInterface<ArgsCase> {};
+// Frames the program draws before its window is closed.
+const long RUN_FRAMES = 100;
+
+class WindowSeenFromX : public KestravoTest, public testing::WithParamInterface<ArgsCase> {
+  protected:
+    // Starts kestravo with the case's arguments in an empty folder.
+    void startWithArgs() {
+        Start how;
+        how.args = GetParam().args;
+        start(scratchDir(), how);
+    }
+};
 
 TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
-    ASSERT_NO_FATAL_FAILURE(start(tempDir(), GetParam().args));
+    ASSERT_NO_FATAL_FAILURE(startWithArgs());
 
-    EXPECT_EQ(windowTitle(display, window), KESTRAVO_WINDOW_TITLE);
+    EXPECT_EQ(windowTitle(display, window), MAIN_WINDOW_TITLE);
     Geometry geometry;
     ASSERT_TRUE(windowGeometry(display, window, &geometry));
     EXPECT_EQ(geometry.width, WINDOW_WIDTH);
@@ -28,18 +39,16 @@ TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
     // No window manager moves it on this screen, so it lands where the program asked.
     EXPECT_EQ(geometry.x, WINDOW_X);
     EXPECT_EQ(geometry.y, WINDOW_Y);
-    EXPECT_EQ(listWindows(display, KESTRAVO_WINDOW_TITLE).size(), 1u) << "more than one window";
+    EXPECT_EQ(listWindows(display, MAIN_WINDOW_TITLE).size(), 1u) << "more than one window";
 }
 
 TEST_P(WindowSeenFromX, RunsUntilTheWindowIsClosed) {
-    ASSERT_NO_FATAL_FAILURE(start(tempDir(), GetParam().args));
+    ASSERT_NO_FATAL_FAILURE(startWithArgs());
 
-    sleepSeconds(2.0);
-    ASSERT_TRUE(isRunning(process)) << "kestravo " << describeState(process);
+    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + RUN_FRAMES)) << "kestravo " << state();
 
-    closeWindow(display, window);
-    ASSERT_TRUE(waitForExit(process, WAIT_TIMEOUT)) << "kestravo did not end when closed";
-    EXPECT_EQ(describeState(process), "exited with status 0");
+    ASSERT_TRUE(close()) << "kestravo did not end when closed";
+    EXPECT_EQ(state(), "exited with status 0");
     EXPECT_TRUE(waitForWindowGone(display, window, WAIT_TIMEOUT));
 }
 

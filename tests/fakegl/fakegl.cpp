@@ -4,6 +4,7 @@
 #include "fakegl.h"
 
 #include <GL/glut.h>
+#include <initializer_list>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -16,10 +17,12 @@ GLuint nextTextureName = 1;
 long sizeAtGlutInit = -1;
 long sizeAtCreateWindow = -1;
 
-void record(const char *name, std::vector<double> args, std::string text = {},
+// The arguments come as a list on the caller's stack; only a call that is recorded copies them
+// to the heap, so a long unrecorded run costs no more than the calls themselves.
+void record(const char *name, std::initializer_list<double> args, const char *text = "",
             std::uintptr_t callback = 0) {
     if (recording) {
-        calls.push_back(GlCall{name, std::move(args), std::move(text), callback});
+        calls.push_back(GlCall{name, std::vector<double>(args), text, callback});
     }
 }
 
@@ -145,11 +148,10 @@ void glGenTextures(GLsizei n, GLuint *textures) {
     record("glGenTextures", {double(n)});
 }
 void glDeleteTextures(GLsizei n, const GLuint *textures) {
-    std::vector<double> args = {double(n)};
-    for (GLsizei i = 0; i < n; ++i) {
-        args.push_back(textures[i]);
+    record("glDeleteTextures", {double(n)});
+    if (recording) {
+        calls.back().args.insert(calls.back().args.end(), textures, textures + n);
     }
-    record("glDeleteTextures", args);
 }
 void glBindTexture(GLenum target, GLuint texture) {
     record("glBindTexture", {double(target), double(texture)});
@@ -207,22 +209,22 @@ int glutCreateWindow(const char *title) {
     return 1;
 }
 void glutDisplayFunc(void (*callback)()) {
-    record("glutDisplayFunc", {}, {}, address(callback));
+    record("glutDisplayFunc", {}, "", address(callback));
 }
 void glutReshapeFunc(void (*callback)(int, int)) {
-    record("glutReshapeFunc", {}, {}, address(callback));
+    record("glutReshapeFunc", {}, "", address(callback));
 }
 void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
-    record("glutKeyboardFunc", {}, {}, address(callback));
+    record("glutKeyboardFunc", {}, "", address(callback));
 }
 void glutMouseFunc(void (*callback)(int, int, int, int)) {
-    record("glutMouseFunc", {}, {}, address(callback));
+    record("glutMouseFunc", {}, "", address(callback));
 }
 void glutMotionFunc(void (*callback)(int, int)) {
-    record("glutMotionFunc", {}, {}, address(callback));
+    record("glutMotionFunc", {}, "", address(callback));
 }
 void glutIdleFunc(void (*callback)()) {
-    record("glutIdleFunc", {}, {}, address(callback));
+    record("glutIdleFunc", {}, "", address(callback));
 }
 void glutMainLoop() {
     record("glutMainLoop", {});

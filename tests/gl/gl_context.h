@@ -1,4 +1,4 @@
-// The real-GL tests' shared context, and a fixture that skips when there is none.
+// The real-GL tests' shared context, and a fixture that fails when there is none.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ class RealGl : public testing::Test {
   protected:
     void SetUp() override {
         if (!glContextReady) {
-            GTEST_SKIP() << "no X display: set DISPLAY (scripts/test.sh starts Xvfb)";
+            GTEST_FAIL() << "no GL context: the window could not be made";
         }
     }
 };

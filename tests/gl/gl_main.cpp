@@ -1,23 +1,27 @@
 // Entry point of the real-GL tests: one GLUT window gives every test a current OpenGL context
-// (Mesa's llvmpipe under Xvfb on a headless machine). Without an X display the tests skip.
+// (Mesa's llvmpipe), on a private X display of the test process's own.
 #include "gl_context.h"
+#include "kestravo_test.h"
 
 #include <GL/glut.h>
-#include <cstdlib>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 bool glContextReady = false;
 
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests, as CTest does to find them, needs no display.
     bool listingOnly = GTEST_FLAG_GET(list_tests);
-    if (!listingOnly && std::getenv("DISPLAY") != nullptr) {
+    if (!listingOnly) {
+        std::string error;
+        if (!usePrivateDisplay(&error)) {
+            std::fprintf(stderr, "gl_tests: %s\n", error.c_str());
+            return 1;
+        }
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
         glutInitWindowSize(640, 480);
-        // Out of the way of the program's own window at (100, 100), which the end-to-end
-        // tests read back from the screen while these run beside them.
-        glutInitWindowPosition(1300, 1000);
         glutCreateWindow("kestravo gl tests");
         glContextReady = true;
     }

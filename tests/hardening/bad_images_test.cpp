@@ -1,11 +1,9 @@
 // kestravo meeting image files that are not the one shape it reads, run as the real program on
-// the X display. Each case starts it in a fresh directory where one, two or all three of
+// a private X display. Each case starts it in a fresh directory where one, two or all three of
 // stars.bmp, earth.bmp and moon.bmp are bad, the others good. Whatever the files hold, the
 // window opens, the scene is drawn and answers the keys, nothing but the controls is printed,
 // and the program keeps running until its window is closed, then ends cleanly.
-#include "hardening_support.h"
-
-#include <gtest/gtest.h>
+#include "kestravo_test.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -15,9 +13,9 @@ namespace {
 
 // The good images: one flat colour each, so that the picture can be read without knowing what
 // the bad files turn into.
-constexpr Colour STARS = {40, 0, 110};
-constexpr Colour EARTH = {0, 160, 0};
-constexpr Colour MOON = {200, 0, 0};
+constexpr Rgb STARS = {40, 0, 110};
+constexpr Rgb EARTH = {0, 160, 0};
+constexpr Rgb MOON = {200, 0, 0};
 
 // What the bad files hold.
 enum class Bad {
@@ -62,15 +60,15 @@ void PrintTo(const Case &c, std::ostream *out) {
 
 // A picture for the bitmaps, blue-green with red growing across. Its green stays below half,
 // so no part of it looks like the sun.
-Colour gradient(int column, int row) {
-    return Colour{static_cast<unsigned char>(column & 255),
-                  static_cast<unsigned char>(row / 2 & 127), 77};
+Rgb gradient(int column, int row) {
+    return Rgb{static_cast<unsigned char>(column & 255), static_cast<unsigned char>(row / 2 & 127),
+               77};
 }
 
 void writeBadFile(const std::string &path, const Case &c) {
     switch (c.bad) {
     case Bad::FirstBytes:
-        writeBmp(path, 256, 256, 24, gradient);
+        writeFile(path, bitmapFile(256, 256, 24, gradient));
         ASSERT_EQ(truncate(path.c_str(), c.length), 0);
         break;
     case Bad::Png: {
@@ -85,16 +83,16 @@ void writeBadFile(const std::string &path, const Case &c) {
         break;
     }
     case Bad::ThirtyTwo:
-        writeBmp(path, 256, 256, 32, gradient);
+        writeFile(path, bitmapFile(256, 256, 32, gradient));
         break;
     case Bad::Palette:
-        writeBmp(path, 256, 256, 8, gradient);
+        writeFile(path, bitmapFile(256, 256, 8, gradient));
         break;
     case Bad::TopDown:
-        writeBmp(path, 256, -256, 24, gradient);
+        writeFile(path, bitmapFile(256, -256, 24, gradient));
         break;
     case Bad::Huge:
-        writeBmp(path, 4096, 4096, 24, gradient);
+        writeFile(path, bitmapFile(4096, 4096, 24, gradient));
         break;
     case Bad::Folder:
         ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
@@ -105,25 +103,25 @@ void writeBadFile(const std::string &path, const Case &c) {
     }
 }
 
-void prepare(const ScratchDirectory &dir, const Case &c) {
+void prepare(const std::string &dir, const Case &c) {
     const struct {
         const char *name;
         bool bad;
-        Colour good;
+        Rgb good;
     } images[] = {
         {"stars.bmp", c.stars, STARS}, {"earth.bmp", c.earth, EARTH}, {"moon.bmp", c.moon, MOON}};
     for (const auto &image : images) {
         if (image.bad) {
-            ASSERT_NO_FATAL_FAILURE(writeBadFile(dir.file(image.name), c));
+            ASSERT_NO_FATAL_FAILURE(writeBadFile(dir + "/" + image.name, c));
         } else {
-            ASSERT_NO_FATAL_FAILURE(writeSolidBmp(dir.file(image.name), image.good));
+            ASSERT_NO_FATAL_FAILURE(writeFile(dir + "/" + image.name, solidBitmap(image.good)));
         }
     }
 }
 
 // The sun: its opaque core, lit by nothing and untextured, is pale yellow, and its halo adds to
 // that; whatever the images are, nothing else is so bright in all three channels.
-bool looksLikeSun(Colour c) {
+bool looksLikeSun(Rgb c) {
     return c.r >= 240 && c.g >= 240 && c.b >= 200;
 }
 
@@ -136,42 +134,37 @@ bool sunAtCentre(const Image &picture) {
            !looksLikeSun(pixelAt(picture, x + away, y));
 }
 
-class BadImages : public OnScreen, public testing::WithParamInterface<Case> {};
+class BadImages : public KestravoTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(BadImages, OpensDrawsAnswersAndRunsUntilClosed) {
     const Case &c = GetParam();
-    ScratchDirectory dir;
+    std::string dir = scratchDir();
     ASSERT_NO_FATAL_FAILURE(prepare(dir, c));
+    ASSERT_NO_FATAL_FAILURE(start(dir));
 
-    RunningKestravo kestravo(display);
-    std::string why;
-    ASSERT_TRUE(kestravo.start({kestravoBinary()}, dir.path(), WAIT_LIMIT, &why)) << why;
-
-    Image picture;
+    Image shown;
     if (!c.stars) {
         // With good stars around it, the Earth must stand out at the centre of the first view,
         // whatever its own image became.
         auto starsDrawn = [](const Image &p) { return near(pixelAt(p, 8, 8), STARS, 2); };
-        ASSERT_TRUE(kestravo.waitForPicture(starsDrawn, WAIT_LIMIT, &picture))
-            << "the star box never showed its image; corner " << pixelAt(picture, 8, 8)
-            << ", kestravo " << kestravo.describe();
-        Colour centre = pixelAt(picture, picture.width / 2, picture.height / 2);
+        ASSERT_TRUE(waitUntilPicture(starsDrawn, &shown))
+            << "the star box never showed its image; corner " << pixelAt(shown, 8, 8)
+            << ", kestravo " << state();
+        Rgb centre = pixelAt(shown, shown.width / 2, shown.height / 2);
         EXPECT_FALSE(near(centre, STARS, 24)) << "no Earth at the centre: " << centre;
     }
 
     // The sun lies 135 degrees to the left of the starting view: 27 turns of 5 degrees bring
     // it to the centre.
-    kestravo.focus();
     ASSERT_TRUE(typeText(display, std::string(27, 'a')));
-    EXPECT_TRUE(kestravo.waitForPicture(sunAtCentre, WAIT_LIMIT, &picture))
+    EXPECT_TRUE(waitUntilPicture(sunAtCentre, &shown))
         << "the turn to the sun never showed; centre "
-        << pixelAt(picture, picture.width / 2, picture.height / 2) << ", kestravo "
-        << kestravo.describe();
-    ASSERT_TRUE(kestravo.running()) << "kestravo " << kestravo.describe();
+        << pixelAt(shown, shown.width / 2, shown.height / 2) << ", kestravo " << state();
+    ASSERT_TRUE(running()) << "kestravo " << state();
 
-    ASSERT_TRUE(kestravo.close(WAIT_LIMIT)) << "kestravo did not end when its window was closed";
-    EXPECT_TRUE(kestravo.exitedCleanly()) << "kestravo " << kestravo.describe();
-    EXPECT_EQ(kestravo.output(), KESTRAVO_CONTROLS_TEXT);
+    ASSERT_TRUE(close()) << "kestravo did not end when its window was closed";
+    EXPECT_TRUE(exitedCleanly()) << "kestravo " << state();
+    EXPECT_EQ(output(), controlsText());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadImages, testing::ValuesIn(CASES),

@@ -2,15 +2,13 @@
 // right button, then closed as a user closes it. No error may remain once the suppressions of
 // tests/sanitizers/valgrind.supp, which cover the system's libraries, are applied; and no
 // suppression may be able to match an error that starts in the program's own code.
-#include "hardening_support.h"
+#include "kestravo_test.h"
 
 #include <X11/Xlib.h>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fnmatch.h>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,14 +22,11 @@ const char SUPPRESSIONS[] = KESTRAVO_VALGRIND_SUPPRESSIONS;
 // Under valgrind every step of the program is many times slower, the first frames most of all,
 // while the driver compiles its shaders.
 constexpr double SLOW_LIMIT = 300.0; // seconds
-constexpr double DRIVEN_RUN = 10.0;  // seconds of frames after the input
+constexpr long HELD_FRAMES = 5;      // frames flown with the right button down
+constexpr long DRIVEN_FRAMES = 20;   // frames drawn after all the input, at the new size
 
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// The program under test, for its symbol table.
+const char KESTRAVO[] = KESTRAVO_BINARY;
 
 // The text between <tag> and </tag> for each such element of xml, in order.
 std::vector<std::string> elements(const std::string &xml, const std::string &tag) {
@@ -99,7 +94,7 @@ struct Suppression {
 
 std::vector<Suppression> readSuppressions(const std::string &path) {
     std::vector<Suppression> all;
-    std::istringstream text(readAll(path));
+    std::istringstream text(readFile(path));
     std::string line;
     bool comment = false;
     while (std::getline(text, line)) {
@@ -121,22 +116,22 @@ std::vector<Suppression> readSuppressions(const std::string &path) {
     return all;
 }
 
-class Memcheck : public OnScreen {
+class Memcheck : public KestravoTest {
   protected:
     void SetUp() override {
         if (std::string(VALGRIND).empty()) {
             GTEST_SKIP() << "valgrind is not installed (scripts/setup.sh installs it)";
         }
-        OnScreen::SetUp();
+        KestravoTest::SetUp();
     }
 };
 
 TEST(MemcheckSuppressions, CoverOnlyLibrariesAndGiveTheirReasons) {
     const std::vector<Suppression> all = readSuppressions(SUPPRESSIONS);
     ASSERT_FALSE(all.empty()) << SUPPRESSIONS;
-    const std::set<std::string> own = functionsOf(kestravoBinary());
+    const std::set<std::string> own = functionsOf(KESTRAVO);
     ASSERT_TRUE(own.count("main") == 1 && own.count("display()") == 1)
-        << "cannot list the functions of " << kestravoBinary();
+        << "cannot list the functions of " << KESTRAVO;
     for (const Suppression &s : all) {
         SCOPED_TRACE(s.name);
         EXPECT_TRUE(s.explained) << "no comment gives the reason for this suppression";
@@ -151,7 +146,7 @@ TEST(MemcheckSuppressions, CoverOnlyLibrariesAndGiveTheirReasons) {
             const std::string pattern = frame.substr(4);
             if (frame.rfind("obj:", 0) == 0) {
                 EXPECT_NE(pattern.find(".so"), std::string::npos) << frame << ": not a library";
-                EXPECT_NE(fnmatch(pattern.c_str(), kestravoBinary().c_str(), 0), 0)
+                EXPECT_NE(fnmatch(pattern.c_str(), KESTRAVO, 0), 0)
                     << frame << " matches the program itself";
             } else {
                 for (const std::string &function : own) {
@@ -164,12 +159,13 @@ TEST(MemcheckSuppressions, CoverOnlyLibrariesAndGiveTheirReasons) {
 }
 
 TEST_F(Memcheck, ADrivenRunAndItsCloseLeaveNoError) {
-    ScratchDirectory dir;
-    writeBmp(dir.file("stars.bmp"), 256, 256, 24, [](int column, int row) {
-        return Colour{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 90};
-    });
-    writeSolidBmp(dir.file("earth.bmp"), Colour{20, 90, 200});
-    writeSolidBmp(dir.file("moon.bmp"), Colour{150, 150, 150});
+    std::string dir = scratchDir();
+    writeFile(
+        dir + "/stars.bmp", makeBitmap([](int column, int row) {
+            return Rgb{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 90};
+        }));
+    writeFile(dir + "/earth.bmp", solidBitmap(Rgb{20, 90, 200}));
+    writeFile(dir + "/moon.bmp", solidBitmap(Rgb{150, 150, 150}));
 
     // Mesa's software renderer, drawing on the program's own thread: the driver's worker
     // threads would only slow valgrind down, which runs one thread at a time.
@@ -177,8 +173,9 @@ TEST_F(Memcheck, ADrivenRunAndItsCloseLeaveNoError) {
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     setenv("LP_NUM_THREADS", "0", 1);
 
-    const std::string report = dir.file("memcheck.xml");
-    const std::vector<std::string> command = {
+    const std::string report = dir + "/memcheck.xml";
+    Start how;
+    how.runner = {
         VALGRIND,
         "--tool=memcheck",
         "--leak-check=full",
@@ -192,34 +189,27 @@ TEST_F(Memcheck, ADrivenRunAndItsCloseLeaveNoError) {
         "--error-exitcode=99",
         "--xml=yes",
         "--xml-file=" + report,
-        kestravoBinary(),
     };
-    RunningKestravo kestravo(display);
-    std::string why;
-    ASSERT_TRUE(kestravo.start(command, dir.path(), SLOW_LIMIT, &why)) << why;
-    Image picture;
-    ASSERT_TRUE(
-        kestravo.waitForPicture([](const Image &p) { return !isBlack(p); }, SLOW_LIMIT, &picture))
-        << "no frame was drawn; kestravo " << kestravo.describe();
+    how.timeout = SLOW_LIMIT;
+    ASSERT_NO_FATAL_FAILURE(start(dir, how));
 
     // Every input handler, the projection on a resize, and frames drawn after them.
-    kestravo.focus();
     ASSERT_TRUE(typeText(display, "wwssaaddzzxxWSADZX"));
-    dragInWindow(display, kestravo.window(), 320, 240, 60, -40, 1);
-    dragInWindow(display, kestravo.window(), 320, 240, -30, 30, 3);
+    dragInWindow(display, window, 320, 240, 60, -40, 1);
+    dragInWindow(display, window, 320, 240, -30, 30, 3);
     const unsigned rightButton = 3;
     pressButton(display, rightButton);
-    sleepSeconds(1.0);
+    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + HELD_FRAMES, SLOW_LIMIT)) << state();
     releaseButton(display, rightButton);
-    XResizeWindow(display, kestravo.window(), 500, 300);
+    XResizeWindow(display, window, 500, 300);
     XSync(display, False);
-    sleepSeconds(DRIVEN_RUN);
-    ASSERT_TRUE(kestravo.running()) << "kestravo " << kestravo.describe();
+    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + DRIVEN_FRAMES, SLOW_LIMIT)) << state();
+    ASSERT_TRUE(running()) << "kestravo " << state();
 
-    ASSERT_TRUE(kestravo.close(SLOW_LIMIT)) << "kestravo did not end when its window was closed";
-    EXPECT_EQ(kestravo.output(), KESTRAVO_CONTROLS_TEXT);
+    ASSERT_TRUE(close(SLOW_LIMIT)) << "kestravo did not end when its window was closed";
+    EXPECT_EQ(output(), controlsText());
 
-    const std::string xml = readAll(report);
+    const std::string xml = readFile(report);
     ASSERT_NE(xml.find("<state>FINISHED</state>"), std::string::npos)
         << "memcheck's report is incomplete:\n"
         << xml.substr(0, 2000);
@@ -228,8 +218,8 @@ TEST_F(Memcheck, ADrivenRunAndItsCloseLeaveNoError) {
         errors += describeError(error);
     }
     EXPECT_TRUE(errors.empty()) << "memcheck found, after the suppressions:\n" << errors;
-    EXPECT_TRUE(kestravo.exitedCleanly())
-        << "kestravo under valgrind " << kestravo.describe() << " (99: memcheck found errors)";
+    EXPECT_TRUE(exitedCleanly()) << "kestravo under valgrind " << state()
+                                 << " (99: memcheck found errors)";
 }
 
 } // namespace

@@ -7,10 +7,9 @@
 //
 // KESTRAVO_SOAK_SECONDS sets the length of the run (150 by default); a longer one by hand looks
 // for slower growth.
-#include "hardening_support.h"
+#include "kestravo_test.h"
 
 #include <X11/Xlib.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -103,55 +102,52 @@ void randomInput(Display *display, Window window, std::mt19937 &random) {
 
 // The star image: red across and green up, so that any turn moves a pattern across the
 // window. The Earth and the Moon are flat colours, so their spinning changes little.
-void writeSoakImages(const ScratchDirectory &dir) {
-    writeBmp(dir.file("stars.bmp"), 256, 256, 24, [](int column, int row) {
-        return Colour{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 60};
-    });
-    writeSolidBmp(dir.file("earth.bmp"), Colour{0, 0, 220});
-    writeSolidBmp(dir.file("moon.bmp"), Colour{160, 160, 160});
+void writeSoakImages(const std::string &dir) {
+    writeFile(
+        dir + "/stars.bmp", makeBitmap([](int column, int row) {
+            return Rgb{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 60};
+        }));
+    writeFile(dir + "/earth.bmp", solidBitmap(Rgb{0, 0, 220}));
+    writeFile(dir + "/moon.bmp", solidBitmap(Rgb{160, 160, 160}));
 }
 
-class Soak : public OnScreen {};
+using Soak = KestravoTest;
 
 TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
-    ScratchDirectory dir;
+    std::string dir = scratchDir();
     ASSERT_NO_FATAL_FAILURE(writeSoakImages(dir));
-    RunningKestravo kestravo(display);
-    std::string why;
-    ASSERT_TRUE(kestravo.start({kestravoBinary()}, dir.path(), WAIT_LIMIT, &why)) << why;
-    const Window window = kestravo.window();
-    kestravo.focus();
+    ASSERT_NO_FATAL_FAILURE(start(dir));
 
-    // The largest and the smallest window first, so that the baseline already holds buffers of
-    // the largest size.
+    // The largest and the smallest window first, each drawn in, so that the baseline already
+    // holds buffers of the largest size.
     resize(display, window, MAX_WIDTH, MAX_HEIGHT);
-    sleepSeconds(0.5);
+    ASSERT_TRUE(settle());
     resize(display, window, 1, 1);
-    sleepSeconds(0.5);
+    ASSERT_TRUE(settle());
     resize(display, window, START_WIDTH, START_HEIGHT);
 
     std::mt19937 random(SEED);
     const double run = runSeconds();
-    const double start = nowSeconds();
-    double nextSample = start + 1.0;
+    const double began = nowSeconds();
+    double nextSample = began + 1.0;
     long baseline = -1, highest = -1, lowest = -1, last = -1;
     int samples = 0;
     std::vector<long> trace; // KiB, one a second after the warm-up
-    while (nowSeconds() - start < run) {
+    while (nowSeconds() - began < run) {
         randomInput(display, window, random);
         if (nowSeconds() < nextSample) {
             continue;
         }
         nextSample += 1.0;
-        ASSERT_TRUE(kestravo.running())
-            << "kestravo " << kestravo.describe() << " after " << nowSeconds() - start << " s";
-        // Every sample is taken at the starting size, once a frame or two has been drawn at
+        ASSERT_TRUE(running()) << "kestravo " << state() << " after " << nowSeconds() - began
+                               << " s";
+        // Every sample is taken at the starting size, once a few frames have been drawn at
         // it, so that the window's buffers weigh the same in all of them.
         resize(display, window, START_WIDTH, START_HEIGHT);
-        sleepSeconds(0.2);
-        last = residentKiB(kestravo.pid());
+        ASSERT_TRUE(settle()) << "kestravo " << state();
+        last = residentKiB(process.pid);
         ASSERT_GT(last, 0);
-        if (nowSeconds() - start < WARM_UP) {
+        if (nowSeconds() - began < WARM_UP) {
             continue;
         }
         if (baseline < 0) {
@@ -163,7 +159,7 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
         ++samples;
         ASSERT_LE(last - baseline, GROWTH_LIMIT_KIB)
             << "resident memory grew from " << baseline << " KiB to " << last << " KiB after "
-            << nowSeconds() - start << " s";
+            << nowSeconds() - began << " s";
     }
     std::cout << "resident memory after the warm-up: " << baseline << " KiB; lowest " << lowest
               << ", highest " << highest << ", last " << last << " KiB over " << samples
@@ -178,29 +174,28 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
     const unsigned rightButton = 3;
     releaseButton(display, rightButton);
     resize(display, window, START_WIDTH, START_HEIGHT);
-    kestravo.focus();
+    focusWindow(display, window);
     Image before, after;
-    ASSERT_TRUE(kestravo.waitForPicture(
+    ASSERT_TRUE(waitUntilPicture(
         [](const Image &p) { return p.width == START_WIDTH && p.height == START_HEIGHT; },
-        WAIT_LIMIT, &before));
-    // Frames at the new size, then two pictures apart by as long as the turn is given. The
-    // picture may stand still (nothing that moves in view), so frames are not counted here.
+        &before));
+    // Frames at the new size, then two pictures as many frames apart as the turn is given.
     // Where the random flight ended near the Moon's orbit, the Moon sweeping past can change
     // as much as a turn does for a moment; the Moon moves on, so such a try is made again.
-    const double pause = 0.5; // seconds
+    const long pauseFrames = 20;
     const int tolerance = 24;
     const int tries = 3;
     for (int attempt = 1; attempt <= tries; ++attempt) {
-        sleepSeconds(pause);
-        before = grabWindow(display, window);
-        sleepSeconds(pause);
-        Image settled = grabWindow(display, window);
+        ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + pauseFrames));
+        before = picture();
+        ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + pauseFrames));
+        Image settled = picture();
         const long byAnimation = countDifferentPixels(before, settled, tolerance);
         ASSERT_TRUE(typeText(display, std::string(36, 'd'))); // 36 turns of 5 degrees
         const long enough = std::max(3 * byAnimation, long{START_WIDTH * START_HEIGHT / 4});
-        bool answered = kestravo.waitForPicture(
+        bool answered = waitUntilPicture(
             [&](const Image &p) { return countDifferentPixels(settled, p, tolerance) > enough; },
-            WAIT_LIMIT, &after);
+            &after);
         const long byTurn = countDifferentPixels(settled, after, tolerance);
         std::cout << "try " << attempt << ": pixels changed: " << byAnimation
                   << " by the animation, " << byTurn << " by the half turn\n";
@@ -211,9 +206,9 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
                                   << " pixels; the animation alone " << byAnimation;
     }
 
-    ASSERT_TRUE(kestravo.close(WAIT_LIMIT)) << "kestravo did not end when its window was closed";
-    EXPECT_TRUE(kestravo.exitedCleanly()) << "kestravo " << kestravo.describe();
-    EXPECT_EQ(kestravo.output(), KESTRAVO_CONTROLS_TEXT);
+    ASSERT_TRUE(close()) << "kestravo did not end when its window was closed";
+    EXPECT_TRUE(exitedCleanly()) << "kestravo " << state();
+    EXPECT_EQ(output(), controlsText());
 }
 
 } // namespace

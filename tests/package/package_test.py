@@ -12,8 +12,8 @@ Each group is one ctest test:
              version in the change log and the AppStream releases
   launcher   the installed launcher started from an unrelated folder, in several ways, without
              a display: its output, its arguments and its exit status
-  display    the same launchers on the X display: the controls text, and a picture of the
-             window showing that the images were found
+  display    the same launchers on private X displays: the controls text, and a picture of
+             the window showing that the images were found
   system     opt-in, as root: `apt-get install` of the package on this machine, a run of the
              installed `kestravo`, then `apt-get purge`, after which nothing of it may be left
 
@@ -21,6 +21,7 @@ Nothing but `system` touches the machine outside the work folder.
 """
 
 import argparse
+import ast
 import fnmatch
 import glob
 import gzip
@@ -34,17 +35,15 @@ import xml.etree.ElementTree as ElementTree
 
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for these tests
 
-CONTROLS = (
-    "KESTRAVO DEMO\n\nControls:\n\n"
-    "Left mouse button - mouse movements change view\n"
-    "Right mouse button - move forward\n"
-    "W - move forward\n"
-    "S - move backward\n"
-    "A - turn left\n"
-    "D - turn right\n"
-    "Z - look down\n"
-    "X - look up\n"
-)
+
+def program_text(source_dir, name):
+    """A text constant of the program, read from src/app/app.h, where the program prints it
+    from: the C string literals after `name[] =`, joined, with their escapes decoded."""
+    with open(os.path.join(source_dir, "src", "app", "app.h")) as header:
+        definition = re.search(r"\b%s\[\]\s*=(.*?);" % name, header.read(), re.S).group(1)
+    literals = re.findall(r'"((?:[^"\\]|\\.)*)"', definition)
+    return "".join(ast.literal_eval('"%s"' % literal) for literal in literals)
+
 
 # Every file an installation holds, relative to its prefix; nothing else may be there.
 INSTALLED_FILES = {
@@ -126,6 +125,8 @@ class Work:
         self.deb_dir = os.path.join(self.dir, "deb")
         self.deb_root = os.path.join(self.dir, "deb-root")
         self.prefix = os.path.join(self.dir, "prefix")
+        # Everything the program prints.
+        self.controls = program_text(args.source_dir, "CONTROLS_TEXTS")
 
     def package(self):
         found = glob.glob(os.path.join(self.deb_dir, "kestravo_*.deb"))
@@ -308,7 +309,7 @@ def check_manual(failures, work):
     for name in MANUAL_SECTIONS:
         failures.check(name in sections, "the manual page has no %s section" % name)
     controls = sections.get("CONTROLS", "")
-    for line in CONTROLS.splitlines():
+    for line in work.controls.splitlines():
         if " - " in line:
             control, effect = line.split(" - ", 1)
             failures.check("%s %s" % (control, effect) in controls,
@@ -537,7 +538,7 @@ def group_launcher(work):
             # GLUT takes -display from the arguments: the error naming that display shows that
             # the launcher handed them over, and the controls come before it.
             result = run([starter, "-display", NO_DISPLAY], cwd=elsewhere, env=environment)
-            failures.check(result.stdout == CONTROLS,
+            failures.check(result.stdout == work.controls,
                            "%s: printed %r instead of the controls text" % (name, result.stdout))
             failures.check(result.returncode == 1 and NO_DISPLAY in result.stderr,
                            "%s: expected status 1 and an error naming %s, got %d: %s"
@@ -557,9 +558,10 @@ def group_launcher(work):
 
 def screenshot_command(work, program, folder, picture):
     """Starts the program in `folder` and saves its first frames. The wait for them is long:
-    a loaded machine draws slowly in software, and a slow picture is not a fault."""
-    return [work.args.screenshot, "--program", program, "--data", folder, "--timeout", "60",
-            picture]
+    a loaded machine draws slowly in software, and a slow picture is not a fault. The display
+    is a private one of the tool's own: nothing shows on the screen of whoever runs this."""
+    return [work.args.screenshot, "--private-display", "--program", program, "--data", folder,
+            "--timeout", "60", picture]
 
 
 def judge_picture(picture):
@@ -596,9 +598,6 @@ def judge_picture(picture):
 
 
 def group_display(work):
-    if not os.environ.get("DISPLAY"):
-        print("DISPLAY is not set: the installed program cannot be shown; skipped")
-        return SKIPPED
     pngfile = pngfile_module(work)
     failures = Failures()
     # A picture takes a few seconds: each tree once, and the package in the two ways that
@@ -620,7 +619,7 @@ def group_display(work):
                 continue
             with open(output) as file:
                 printed = file.read()
-            failures.check(printed == CONTROLS,
+            failures.check(printed == work.controls,
                            "%s: printed %r instead of the controls text" % (name, printed))
             problem = judge_picture(pngfile.read(picture))
             if not failures.check(problem is None, "%s: %s" % (name, problem)):
@@ -672,11 +671,8 @@ def check_system_install(failures, work, owned, environment):
     with tempfile.TemporaryDirectory(prefix="kestravo-elsewhere-") as elsewhere:
         result = run(["kestravo", "-display", NO_DISPLAY], cwd=elsewhere,
                      env={k: v for k, v in environment.items() if k != "DISPLAY"})
-        failures.check(result.stdout == CONTROLS and NO_DISPLAY in result.stderr,
+        failures.check(result.stdout == work.controls and NO_DISPLAY in result.stderr,
                        "the installed kestravo printed %r, %r" % (result.stdout, result.stderr))
-        if not os.environ.get("DISPLAY"):
-            print("DISPLAY is not set: the installed program's picture is not checked")
-            return
         pngfile = pngfile_module(work)
         picture = os.path.join(elsewhere, "window.png")
         shot = run(screenshot_command(work, "/usr/bin/kestravo", elsewhere, picture))

@@ -6,7 +6,6 @@
 #include "scene/scene.h"
 
 #include "fixtures.h"
-#include "program_facts.h"
 #include "recording.h"
 
 #include <GL/glut.h>
@@ -77,10 +76,10 @@ template <typename F> std::uintptr_t address(F *function) {
 
 TEST(Startup, PrintsTheControlsAndHandsThemOverBeforeTheWindowOpens) {
     StartupRun run = runMain({"kestravo"});
-    EXPECT_EQ(run.printed, KESTRAVO_CONTROLS_TEXT);
+    EXPECT_EQ(run.printed, controlsText());
     // Already in the file, not waiting in a buffer, when GLUT starts.
-    EXPECT_EQ(stdoutSizeAtGlutInit(), static_cast<long>(sizeof KESTRAVO_CONTROLS_TEXT - 1));
-    EXPECT_EQ(stdoutSizeAtCreateWindow(), static_cast<long>(sizeof KESTRAVO_CONTROLS_TEXT - 1));
+    EXPECT_EQ(stdoutSizeAtGlutInit(), static_cast<long>(controlsText().size()));
+    EXPECT_EQ(stdoutSizeAtCreateWindow(), static_cast<long>(controlsText().size()));
 }
 
 TEST(Startup, SetsUpWindowSceneAndCallbacksInOrder) {

@@ -1,14 +1,24 @@
-// Small fixtures shared by the tests: bitmap files made to order, a scratch directory that
-// cleans up after itself, and the path of the project's own images.
+// Small fixtures shared by every kind of test: the program's controls text, colours, bitmap
+// files made to order, files written and read whole, a scratch folder that cleans up after
+// itself, and a change of the current folder for the length of a test. The program reads its
+// images from its current folder, so most tests need the last two.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
+#include "app/app.h"
+
 #include <functional>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+// Everything the program prints when it starts, in one piece.
+inline std::string controlsText() {
+    std::string text;
+    for (const char *piece : CONTROLS_TEXTS) {
+        text += piece;
+    }
+    return text;
+}
 
 struct Rgb {
     unsigned char r, g, b;
@@ -18,76 +28,41 @@ inline bool operator==(Rgb a, Rgb b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
-inline std::ostream &operator<<(std::ostream &out, Rgb c) {
-    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
-}
+std::ostream &operator<<(std::ostream &out, Rgb c);
+
+// --- Bitmap files -------------------------------------------------------------------------
 
 constexpr int FIXTURE_SIZE = 256;                            // pixels per side of a good bitmap
 constexpr int FIXTURE_HEADER = 54;                           // bytes before the pixels
 constexpr int FIXTURE_PIXEL_BYTES = 256 * 256 * 3;           // bytes of pixel data
 constexpr int FIXTURE_FILE_BYTES = 54 + FIXTURE_PIXEL_BYTES; // a complete file
 
-// A 24-bit, bottom-up, 256 by 256 bitmap whose pixel at (column, row counted from the BOTTOM
-// of the picture) has the colour colourAt(column, row). The header is a real one, so the
-// file is what an image editor would write.
-inline std::vector<unsigned char> makeBitmap(const std::function<Rgb(int, int)> &colourAt) {
-    std::vector<unsigned char> file(FIXTURE_FILE_BYTES, 0);
-    auto put32 = [&file](int offset, unsigned value) {
-        for (int i = 0; i < 4; ++i) {
-            file[offset + i] = static_cast<unsigned char>(value >> (8 * i));
-        }
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, FIXTURE_FILE_BYTES);
-    put32(10, FIXTURE_HEADER);
-    put32(14, 40);
-    put32(18, FIXTURE_SIZE);
-    put32(22, FIXTURE_SIZE);
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, FIXTURE_PIXEL_BYTES);
-    for (int row = 0; row < FIXTURE_SIZE; ++row) {
-        for (int column = 0; column < FIXTURE_SIZE; ++column) {
-            Rgb c = colourAt(column, row);
-            int at = FIXTURE_HEADER + 3 * (FIXTURE_SIZE * row + column);
-            file[at] = c.b;
-            file[at + 1] = c.g;
-            file[at + 2] = c.r;
-        }
-    }
-    return file;
-}
+// The bytes of a Windows bitmap as an image editor writes it: the 14-byte file header and the
+// 40-byte info header, a palette of 256 entries when bitsPerPixel is 8, then the rows, each
+// padded to a multiple of four bytes. A positive height stores the rows bottom-up, a negative
+// one top-down. colourAt gets the column and the row in file order, which for a bottom-up file
+// counts from the bottom of the picture. At 8 bits per pixel the colour's red is the palette
+// index, and palette entry i is the colour (i, 255 - i, 128).
+std::vector<unsigned char> bitmapFile(int width, int height, int bitsPerPixel,
+                                      const std::function<Rgb(int column, int row)> &colourAt);
 
-inline std::vector<unsigned char> solidBitmap(Rgb colour) {
-    return makeBitmap([colour](int, int) { return colour; });
-}
+// The one shape the program reads: 256 by 256, 24 bits per pixel, bottom-up.
+std::vector<unsigned char> makeBitmap(const std::function<Rgb(int column, int row)> &colourAt);
+std::vector<unsigned char> solidBitmap(Rgb colour);
 
-inline void writeFile(const std::string &path, const std::vector<unsigned char> &bytes) {
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::abort();
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
+// --- Files and folders --------------------------------------------------------------------
 
-// A fresh directory under /tmp, removed with everything in it when the object goes.
+// Writes bytes to a new file; the test fails if that cannot be done.
+void writeFile(const std::string &path, const std::vector<unsigned char> &bytes);
+// The whole content of a file; empty if it cannot be read.
+std::string readFile(const std::string &path);
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes. Symbolic links in it are removed, never followed.
 struct ScratchDir {
     std::string path;
-    ScratchDir() {
-        char name[] = "/tmp/kestravo-test-XXXXXX";
-        if (mkdtemp(name) == nullptr) {
-            std::abort();
-        }
-        path = name;
-    }
-    ~ScratchDir() {
-        std::string command = "rm -rf '" + path + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "could not remove %s\n", path.c_str());
-        }
-    }
+    ScratchDir();
+    ~ScratchDir();
     std::string file(const std::string &name) const {
         return path + "/" + name;
     }
@@ -95,21 +70,11 @@ struct ScratchDir {
     ScratchDir &operator=(const ScratchDir &) = delete;
 };
 
-// Runs the test body with the process's current directory switched, and switches back.
+// Runs the test body with the process's current folder switched, and switches back.
 struct WorkingDirectory {
     std::string previous;
-    explicit WorkingDirectory(const std::string &path) {
-        char buffer[4096];
-        if (getcwd(buffer, sizeof buffer) == nullptr || chdir(path.c_str()) != 0) {
-            std::abort();
-        }
-        previous = buffer;
-    }
-    ~WorkingDirectory() {
-        if (chdir(previous.c_str()) != 0) {
-            std::abort();
-        }
-    }
+    explicit WorkingDirectory(const std::string &path);
+    ~WorkingDirectory();
     WorkingDirectory(const WorkingDirectory &) = delete;
     WorkingDirectory &operator=(const WorkingDirectory &) = delete;
 };

@@ -34,8 +34,8 @@ void sleepSeconds(double seconds) {
 }
 
 // The child's side of startProcess, between fork and exec: only async-signal-safe calls.
-[[noreturn]] static void execChild(const Launch &launch, char *const argv[], int outputFd,
-                                   int reportFd, pid_t parent) {
+[[noreturn]] static void execChild(const Launch &launch, char *const argv[], char *const envp[],
+                                   int outputFd, int reportFd, pid_t parent) {
     // A caller that dies (a crashed test, one killed at its timeout) takes the program with it,
     // rather than leaving a window on the screen to get in the way of the next one.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
@@ -47,20 +47,48 @@ void sleepSeconds(double seconds) {
     if (outputFd >= 0 && dup2(outputFd, STDOUT_FILENO) < 0) {
         failChild(reportFd, "dup2");
     }
-    execv(launch.program.c_str(), argv);
+    execve(launch.program.c_str(), argv, envp);
     failChild(reportFd, "exec");
+}
+
+// The words as a null-terminated array for exec, pointing into the strings themselves.
+static std::vector<char *> wordArray(std::vector<std::string> &words) {
+    std::vector<char *> array;
+    for (std::string &word : words) {
+        array.push_back(word.data());
+    }
+    array.push_back(nullptr);
+    return array;
+}
+
+// Our environment with the launch's settings put over it: a name set there replaces ours.
+static std::vector<std::string> environmentFor(const Launch &launch) {
+    std::vector<std::string> settings;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        std::string setting = *entry;
+        std::string name = setting.substr(0, setting.find('=') + 1);
+        bool replaced = false;
+        for (const std::string &wanted : launch.environment) {
+            replaced = replaced || wanted.compare(0, name.size(), name) == 0;
+        }
+        if (!replaced) {
+            settings.push_back(setting);
+        }
+    }
+    settings.insert(settings.end(), launch.environment.begin(), launch.environment.end());
+    return settings;
 }
 
 Process startProcess(const Launch &launch, std::string *error) {
     Process process;
+    // Everything the child needs is made before the fork: between fork and exec it may only
+    // make async-signal-safe calls, and allocating memory is not one.
     std::vector<std::string> words;
     words.push_back(launch.program);
     words.insert(words.end(), launch.args.begin(), launch.args.end());
-    std::vector<char *> argv;
-    for (std::string &word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = wordArray(words);
+    std::vector<std::string> settings = environmentFor(launch);
+    std::vector<char *> envp = wordArray(settings);
 
     int outputPipe[2] = {-1, -1};
     int childOutput = -1;
@@ -88,7 +116,7 @@ Process startProcess(const Launch &launch, std::string *error) {
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        execChild(launch, argv.data(), childOutput, report[1], parent);
+        execChild(launch, argv.data(), envp.data(), childOutput, report[1], parent);
     }
     close(report[1]);
     if (childOutput >= 0) {

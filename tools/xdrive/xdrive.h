@@ -1,7 +1,8 @@
 // xdrive: drives a real X program from the outside, the way a person at the screen would.
 // It starts the program, finds its window, types and moves the mouse through the XTest
 // extension, reads back the window's pixels and closes the window as a window manager would.
-// The end-to-end tests and the screenshot tool are built on it.
+// It can also start a private X server (Xvfb) for all of that, so that nothing ever reaches
+// the screen of the person at the machine. The tests and the screenshot tool are built on it.
 //
 // Everything is a free function on plain structs. Functions that wait take a timeout in
 // seconds and report failure instead of hanging; none of them throws.
@@ -40,7 +41,8 @@ struct Launch {
     std::vector<std::string> args; // arguments after argv[0]
     std::string workDir;           // current directory of the program; empty keeps ours
     Output output = Output::Inherit;
-    std::string outputFile; // for Output::File
+    std::string outputFile;               // for Output::File
+    std::vector<std::string> environment; // "NAME=value" settings on top of our own
 };
 
 struct Process {
@@ -63,6 +65,23 @@ void killProcess(Process &process, int signal = SIGKILL);
 std::string readToEnd(int &fd, double timeoutSeconds);
 // "running", "exited with status N" or "killed by signal N", for messages.
 std::string describeState(Process &process);
+
+// --- A private display --------------------------------------------------------------------
+
+// A virtual X server of the caller's own: Xvfb, with a screen of 24-bit colour and Mesa's
+// software GL for its clients.
+struct PrivateDisplay {
+    Process server;
+    std::string name; // the display's name, ":N", for DISPLAY
+};
+
+// Starts Xvfb on a display number that no other server holds. The server picks the number
+// itself and tells it through -displayfd, so any number of private displays can start at the
+// same moment without racing for one. The server ends with the thread that started it. False,
+// with the reason, if it does not say its number within the timeout.
+bool startPrivateDisplay(PrivateDisplay *display, double timeoutSeconds, std::string *error);
+// Asks the server to end, so that it removes its socket and lock file, and reaps it.
+void stopPrivateDisplay(PrivateDisplay *display);
 
 // --- Display and windows ------------------------------------------------------------------
 

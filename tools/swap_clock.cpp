@@ -1,5 +1,7 @@
 // The swap clock: a library loaded into a program with LD_PRELOAD that notes when its frames
 // reach the screen, so that frame times are measured from outside, on the unchanged program.
+// The benchmarks time frames with it; the tests count them, to wait for frames instead of for
+// time and to judge what the program does once a frame.
 //
 // freeglut's glutSwapBuffers ends in glXSwapBuffers. This library defines that symbol, so the
 // dynamic linker binds the program's calls to it first; it passes each call on to the real

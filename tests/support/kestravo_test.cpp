@@ -1,0 +1,248 @@
+// The fixture that runs the real kestravo; see kestravo_test.h.
+#include "kestravo_test.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+
+// Frames to wait after input for it to show: the frame being drawn when the input came may
+// not have it yet, the next one has, and two more let the server's copy of it catch up.
+static const int SETTLE_FRAMES = 5;
+// Frames to wait for after the window appears: the first is drawn as soon as it is mapped,
+// the others make sure that the server shows it.
+static const int FIRST_FRAMES = 3;
+
+// --- The private display ------------------------------------------------------------------
+
+namespace {
+
+// The process's own X server, asked to end when the process ends, after every handler that
+// might still talk to it (those are registered later, so they run first).
+struct ProcessDisplay {
+    PrivateDisplay server;
+    std::string error;
+    bool ready = false;
+    ProcessDisplay() {
+        ready = startPrivateDisplay(&server, WAIT_TIMEOUT, &error);
+        if (ready) {
+            setenv("DISPLAY", server.name.c_str(), 1);
+        }
+    }
+    ~ProcessDisplay() {
+        stopPrivateDisplay(&server);
+    }
+};
+
+// The one connection of this process to its display, open until the process ends.
+Display *sharedConnection(std::string *error) {
+    static std::string openError;
+    static Display *connection = openDisplay(&openError);
+    *error = openError;
+    return connection;
+}
+
+} // namespace
+
+bool usePrivateDisplay(std::string *error) {
+    static ProcessDisplay display;
+    *error = display.error;
+    return display.ready;
+}
+
+// --- Starting and ending ------------------------------------------------------------------
+
+void KestravoTest::SetUp() {
+    std::string error;
+    ASSERT_TRUE(usePrivateDisplay(&error)) << error;
+    display = sharedConnection(&error);
+    ASSERT_NE(display, nullptr) << error;
+}
+
+void KestravoTest::TearDown() {
+    if (display != nullptr && window != 0 && running()) {
+        resume(); // in case the test stopped while the program was paused
+        // Closed as a user closes it; a program that ignores that is ended all the same.
+        closeWindow(display, window);
+        if (!waitForExit(process, WAIT_TIMEOUT)) {
+            ADD_FAILURE() << "kestravo did not end when its window was closed";
+        }
+    }
+    killProcess(process);
+    if (process.outputFd >= 0) {
+        readToEnd(process.outputFd, 0.0);
+    }
+    // The server destroys a dead client's window a moment later; a later test in this process
+    // must not find it.
+    if (display != nullptr && window != 0) {
+        waitForWindowGone(display, window, WAIT_TIMEOUT);
+    }
+    scratchDirs_.clear();
+}
+
+std::string KestravoTest::scratchDir() {
+    scratchDirs_.push_back(std::make_unique<ScratchDir>());
+    return scratchDirs_.back()->path;
+}
+
+void KestravoTest::start(const std::string &dir, const Start &how) {
+    how_ = how;
+    swapLog_ = scratchDir() + "/frames.log";
+    // Only a window that was not there before is this start's.
+    std::vector<Window> before = listWindows(display, MAIN_WINDOW_TITLE);
+
+    Launch launch;
+    std::vector<std::string> command = how.runner;
+    command.push_back(KESTRAVO_BINARY);
+    command.insert(command.end(), how.args.begin(), how.args.end());
+    launch.program = command.front();
+    launch.args.assign(command.begin() + 1, command.end());
+    launch.workDir = dir;
+    launch.output = how.output;
+    launch.outputFile = how.outputFile;
+    // The swap clock goes in front of whatever is preloaded already (the sanitizer build
+    // preloads the GL driver).
+    const char *preloaded = std::getenv("LD_PRELOAD");
+    launch.environment = {std::string("LD_PRELOAD=") + KESTRAVO_SWAP_CLOCK + " " +
+                              (preloaded ? preloaded : ""),
+                          "KESTRAVO_SWAP_LOG=" + swapLog_};
+    std::string error;
+    process = startProcess(launch, &error);
+    ASSERT_GT(process.pid, 0) << error;
+
+    window = waitForWindow(display, MAIN_WINDOW_TITLE, before, how.timeout);
+    ASSERT_NE(window, 0u) << "no window appeared; kestravo " << state();
+    ASSERT_TRUE(waitForFramesDrawn(FIRST_FRAMES, how.timeout))
+        << "no frame was drawn; kestravo " << state();
+    focusWindow(display, window);
+}
+
+bool KestravoTest::close(double timeout) {
+    closeWindow(display, window);
+    if (!waitForExit(process, timeout)) {
+        return false;
+    }
+    output();
+    return true;
+}
+
+bool KestravoTest::running() {
+    return isRunning(process);
+}
+
+bool KestravoTest::exitedCleanly() {
+    return !running() && process.exited && WIFEXITED(process.status) &&
+           WEXITSTATUS(process.status) == 0;
+}
+
+std::string KestravoTest::state() {
+    return describeState(process);
+}
+
+std::string KestravoTest::output() {
+    if (how_.output == Output::File) {
+        return readFile(how_.outputFile);
+    }
+    if (process.outputFd >= 0 && !running()) {
+        printed_ = readToEnd(process.outputFd, WAIT_TIMEOUT);
+    }
+    return printed_;
+}
+
+// --- Frames -------------------------------------------------------------------------------
+
+long KestravoTest::framesDrawn() {
+    // The swap clock appends "frame nanoseconds" for every frame, one write a line: the last
+    // complete line has the count.
+    std::ifstream log(swapLog_, std::ios::binary | std::ios::ate);
+    const std::streamoff tail = 128; // bytes: more than two lines
+    std::streamoff size = log.tellg();
+    if (!log || size <= 0) {
+        return 0;
+    }
+    log.seekg(size > tail ? size - tail : 0);
+    std::string text(static_cast<size_t>(size > tail ? tail : size), '\0');
+    log.read(text.data(), static_cast<std::streamsize>(text.size()));
+    size_t end = text.rfind('\n');
+    if (end == std::string::npos) {
+        return 0;
+    }
+    size_t begin = text.rfind('\n', end - 1);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    return std::strtol(text.c_str() + begin, nullptr, 10);
+}
+
+bool KestravoTest::waitForFramesDrawn(long total, double timeout) {
+    double deadline = nowSeconds() + timeout;
+    while (framesDrawn() < total) {
+        if (!running() || nowSeconds() > deadline) {
+            return false;
+        }
+        sleepSeconds(0.002);
+    }
+    return true;
+}
+
+bool KestravoTest::settle() {
+    return waitForFramesDrawn(framesDrawn() + SETTLE_FRAMES);
+}
+
+void KestravoTest::pause() {
+    kill(process.pid, SIGSTOP);
+    // Wait until it has stopped, so that it draws nothing more after this returns.
+    int status = 0;
+    if (waitpid(process.pid, &status, WUNTRACED) == process.pid && !WIFSTOPPED(status)) {
+        process.exited = true;
+        process.status = status;
+    }
+}
+
+void KestravoTest::resume() {
+    kill(process.pid, SIGCONT);
+}
+
+// --- The picture --------------------------------------------------------------------------
+
+Image KestravoTest::picture() {
+    return grabWindow(display, window);
+}
+
+bool KestravoTest::waitUntilPicture(const std::function<bool(const Image &)> &wanted, Image *last,
+                                    double timeout) {
+    double deadline = nowSeconds() + timeout;
+    for (;;) {
+        *last = picture();
+        if (!last->rgb.empty() && wanted(*last)) {
+            return true;
+        }
+        if (nowSeconds() > deadline || !running()) {
+            return false;
+        }
+        sleepSeconds(0.02);
+    }
+}
+
+// --- Pictures -----------------------------------------------------------------------------
+
+Rgb pixelAt(const Image &image, int x, int y) {
+    const unsigned char *p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+    return Rgb{p[0], p[1], p[2]};
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+long countDifferentPixels(const Image &a, const Image &b, int tolerance) {
+    if (a.width != b.width || a.height != b.height) {
+        return static_cast<long>(a.width) * a.height;
+    }
+    long count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            count += near(pixelAt(a, x, y), pixelAt(b, x, y), tolerance) ? 0 : 1;
+        }
+    }
+    return count;
+}
