@@ -6,6 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRAVO_RELEASE_DIR:-$root/build-release}"
 headless_frames=300 # frames to let the demo animate before the screenshot
+headless_timeout=120 # seconds the screenshot may wait for them: a busy machine draws slowly
 
 "$root/scripts/setup.sh" run
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRAVO_BUILD_TESTS=OFF \
@@ -19,8 +20,7 @@ if display_reachable; then
 fi
 
 echo "No X display is reachable; running the demo on a virtual display for $headless_frames frames."
-start_virtual_display
 screenshot="$build/kestravo-screenshot.png"
-"$build/tools/kestravo-screenshot" --program "$build/kestravo" --data "$root/data" \
-    --wait-frames "$headless_frames" "$screenshot"
+"$build/tools/kestravo-screenshot" --private-display --timeout "$headless_timeout" \
+    --program "$build/kestravo" --data "$root/data" --wait-frames "$headless_frames" "$screenshot"
 echo "Screenshot saved: $screenshot"
