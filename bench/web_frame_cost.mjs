@@ -40,6 +40,13 @@ function median(values) {
   return quantile([...values].sort((a, b) => a - b), 0.5);
 }
 
+// One figure of every round as a table cell: the median of the rounds, then their smallest
+// and largest, each written by show.
+function rangeCell(rounds, key, show) {
+  const values = rounds.map((figures) => figures[key]);
+  return `${show(median(values))} (${show(Math.min(...values))}-${show(Math.max(...values))})`;
+}
+
 // Chromium's GPU process, among the descendants of the browser's own process, which runs
 // WebGL: here it is where ANGLE and Mesa's llvmpipe turn the WebGL calls into pixels, on the
 // CPU.
@@ -206,20 +213,14 @@ try {
   console.log('| page | mean | median | 90th percentile | 99th percentile |');
   console.log('|---|---|---|---|---|');
   for (const program of programs) {
-    const cell = (key) => {
-      const values = results[program.name].map((figures) => figures[key]);
-      return `${format(median(values))} (${format(Math.min(...values))}-${format(Math.max(...values))})`;
-    };
+    const cell = (key) => rangeCell(results[program.name], key, format);
     console.log(`| ${program.name} | ${cell('mean')} | ${cell('median')} | ${cell('p90')} | ${cell('p99')} |`);
   }
   console.log('\nPer frame, ms: the GPU process\'s CPU time, and the wall-clock time between frames\n');
   console.log('| page | GPU process CPU | wall clock |');
   console.log('|---|---|---|');
   for (const program of programs) {
-    const cell = (key) => {
-      const values = results[program.name].map((figures) => figures[key]);
-      return `${median(values).toFixed(1)} (${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)})`;
-    };
+    const cell = (key) => rangeCell(results[program.name], key, (value) => value.toFixed(1));
     console.log(`| ${program.name} | ${cell('gpu')} | ${cell('interval')} |`);
   }
   console.log(`\nkestravo / baseline, the means' ratio within each round: ${median(ratios).toFixed(1)} ` +
