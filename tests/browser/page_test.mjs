@@ -25,7 +25,7 @@ const GLOW = 60; // brightness of the sun's halo and core, above the Earth's and
 const FOCAL = CANVAS_HEIGHT / 2 / Math.tan((22.5 * Math.PI) / 180); // pixels
 const EARTH_RADIUS = 10; // world units
 const START_DISTANCE = 353.55; // world units from the eye to the Earth at start
-export const RIGHT_BUTTON_STEP = 0.5; // world units flown per frame with the right button held
+const RIGHT_BUTTON_STEP = 0.5; // world units flown per frame with the right button held
 // Frames after an input before its effect is judged: the browser has handled the events by
 // the time they are sent, the next frame draws their effect, and one more is the margin.
 export const FRAMES_TO_SHOW_INPUT = 3;

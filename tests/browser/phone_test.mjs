@@ -7,7 +7,6 @@ import {
   CENTRE_X,
   CENTRE_Y,
   FRAMES_TO_SHOW_INPUT,
-  RIGHT_BUTTON_STEP,
   assertSunDeadCentre,
   distanceToEarth,
   findEarth,
@@ -18,7 +17,6 @@ import {
   CANVAS_WIDTH,
   PHONE,
   asPhone,
-  framesDrawn,
   grabCanvas,
   startCountingFrames,
   waitForFrames,
@@ -27,7 +25,8 @@ import {
 // The buttons, named as the controls text names what they do.
 const KEY_BUTTONS = ['move forward', 'move backward', 'turn left', 'turn right', 'look down', 'look up'];
 const FLY_BUTTON = 'fly forward';
-const KEY_STEP = 0.5; // world units moved by one press of W
+const MOVE_STEP = 0.5; // world units moved by one press of W or one frame of flying
+const HELD_STEPS = 160; // steps a held button takes before it is released: 80 units
 // Gestures that scroll or zoom a page, each the paths of its fingers from a place `at`:
 // where each finger is at `t`, from 0 (the touch) to 1 (the lift).
 const GESTURES = {
@@ -81,7 +80,7 @@ function layout(page) {
   });
 }
 
-// The Earth straight ahead and nearer by `expected` units, within what the frames around a
+// The Earth straight ahead and nearer by `expected` units, within what the steps around a
 // press and a release and the Earth's size in pixels allow.
 function assertFlewStraightAhead(before, after, expected, what) {
   assert.ok(Math.abs(after.x - CENTRE_X) <= 3 && Math.abs(after.y - CENTRE_Y) <= 3,
@@ -117,7 +116,7 @@ export const cases = [
         assert.deepEqual(shown.buttons.sort(), [...KEY_BUTTONS, FLY_BUTTON].sort());
         assert.ok(shown.help, 'the line on the touch controls is not shown');
 
-        // The scene is whole: the start view, the Earth at the centre at its distance.
+        // The scene is whole and unmoved: the start view, with the Earth at its centre.
         const earth = findEarth(await grabCanvas(page));
         assert.ok(Math.abs(earth.x - CENTRE_X) <= 3 && Math.abs(earth.y - CENTRE_Y) <= 3,
           `Earth at (${earth.x}, ${earth.y})`);
@@ -141,26 +140,39 @@ export const cases = [
       });
     },
   },
-  {
-    name: 'a drag of 75 screen pixels left across the phone\'s canvas turns the view 135 degrees, to the sun',
+  // A drag from screen pixel 179 of the canvas, its centre, canvas pixel 320, to screen pixel
+  // 104, canvas pixel 185.9, which the program gets as 185: 135 pixels of the canvas, 135
+  // degrees, as a drag across the same part of the desktop's canvas. Alone, and with a second
+  // finger holding "fly forward" for part of the way: the right button goes down and up where
+  // the steering finger is, so the view does not jump.
+  ...[
+    { name: '', flying: null },
+    { name: ', with another finger holding "fly forward" on the way', flying: { from: 8, until: 12 } },
+  ].map(({ name, flying }) => ({
+    name: `a drag of 75 screen pixels left across the phone's canvas turns the view 135 degrees${name}`,
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
-        // The finger goes from screen pixel 179 of the canvas, its centre, canvas pixel 320,
-        // to screen pixel 104, canvas pixel 185.9, which the program gets as 185: 135 pixels
-        // of the canvas, 135 degrees, as a drag across the same part of the desktop's canvas.
         assert.equal((await layout(page)).canvas.width, 358);
         const from = await acrossCanvas(page, 179);
-        const finger = await page.touchscreen.touchStart(from.x, from.y);
+        const fly = await buttonCentre(page, FLY_BUTTON);
+        const steering = await page.touchscreen.touchStart(from.x, from.y);
+        let flyingFinger = null;
         for (let step = 1; step <= 15; ++step) {
-          await finger.move(from.x - 5 * step, from.y);
+          await steering.move(from.x - 5 * step, from.y);
+          if (step === flying?.from) {
+            flyingFinger = await page.touchscreen.touchStart(fly.x, fly.y);
+            await waitForFrames(page, 10);
+          } else if (step === flying?.until) {
+            await flyingFinger.end();
+          }
         }
-        await finger.end();
+        await steering.end();
         await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
         assertSunDeadCentre(await grabCanvas(page));
       }, { beforeLoad: asPhone });
     },
-  },
+  })),
   {
     name: '27 taps of "turn left" turn the view 135 degrees left, to the sun, as 27 presses of A do',
     async run(context) {
@@ -175,72 +187,38 @@ export const cases = [
       }, { beforeLoad: asPhone });
     },
   },
-  {
-    name: '"move forward" held repeats as a held key does, half a unit a repeat, and stops on release',
+  // The two buttons that move the camera while held, and what counts their steps of half a
+  // unit: the key events that "move forward" repeats as a held key does, and the frames drawn
+  // while "fly forward" holds the right button down.
+  ...[
+    { label: 'move forward', steps: 'key events', counter: 'keyEvents' },
+    { label: FLY_BUTTON, steps: 'frames drawn', counter: 'framesDrawn' },
+  ].map(({ label, steps, counter }) => ({
+    name: `"${label}" held moves toward the Earth, half a unit for each of its ${steps}, and stops on release`,
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
         await countKeyEvents(page);
+        const count = () => page.evaluate((name) => window[name], counter);
         const before = findEarth(await grabCanvas(page));
-        const button = await buttonCentre(page, 'move forward');
+        const button = await buttonCentre(page, label);
+        const start = await count();
         const finger = await page.touchscreen.touchStart(button.x, button.y);
-        await page.waitForFunction(() => window.keyEvents >= 160);
+        await page.waitForFunction((name, target) => window[name] >= target, {}, counter, start + HELD_STEPS);
         await finger.end();
-        const presses = await page.evaluate(() => window.keyEvents);
+        const taken = (await count()) - start;
         await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
         const released = findEarth(await grabCanvas(page));
-        assertFlewStraightAhead(before, released, KEY_STEP * presses, `${presses} key events`);
+        assertFlewStraightAhead(before, released, MOVE_STEP * taken, `${taken} ${steps}`);
 
-        // Released, it stays where it is and sends no more key events.
+        // Released, it stays where it is, and no key is pressed any more.
+        const keyEvents = await page.evaluate(() => window.keyEvents);
         await waitForFrames(page, 60);
         assertStayed(released, findEarth(await grabCanvas(page)));
-        assert.equal(await page.evaluate(() => window.keyEvents), presses);
+        assert.equal(await page.evaluate(() => window.keyEvents), keyEvents);
       }, { beforeLoad: asPhone });
     },
-  },
-  {
-    name: '"fly forward" held flies toward the Earth, half a unit a frame, and stops on release',
-    async run(context) {
-      await withDemo(context, async (page) => {
-        await startCountingFrames(page);
-        const before = findEarth(await grabCanvas(page));
-        const button = await buttonCentre(page, FLY_BUTTON);
-        const finger = await page.touchscreen.touchStart(button.x, button.y);
-        const pressedAt = await framesDrawn(page);
-        await waitForFrames(page, 160, pressedAt);
-        await finger.end();
-        const flown = (await framesDrawn(page)) - pressedAt;
-        await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
-        const released = findEarth(await grabCanvas(page));
-        assertFlewStraightAhead(before, released, RIGHT_BUTTON_STEP * flown, `${flown} frames`);
-
-        // Released, it stays where it is: 60 more frames would have flown 30 units.
-        await waitForFrames(page, 60);
-        assertStayed(released, findEarth(await grabCanvas(page)));
-      }, { beforeLoad: asPhone });
-    },
-  },
-  {
-    name: 'one finger steers while another holds "fly forward": the drag turns as far as it would alone',
-    async run(context) {
-      await withDemo(context, async (page) => {
-        await startCountingFrames(page);
-        // The drag of the case above, with "fly forward" pressed and released halfway.
-        const from = await acrossCanvas(page, 179);
-        const steering = await page.touchscreen.touchStart(from.x, from.y);
-        await steering.move(from.x - 40, from.y);
-        const fly = await buttonCentre(page, FLY_BUTTON);
-        const flying = await page.touchscreen.touchStart(fly.x, fly.y);
-        await waitForFrames(page, 10);
-        await steering.move(from.x - 60, from.y);
-        await flying.end();
-        await steering.move(from.x - 75, from.y);
-        await steering.end();
-        await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
-        assertSunDeadCentre(await grabCanvas(page));
-      }, { beforeLoad: asPhone });
-    },
-  },
+  })),
   {
     name: 'fingers moving on the canvas or a button neither scroll nor zoom the page',
     async run(context) {
