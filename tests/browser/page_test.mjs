@@ -15,8 +15,8 @@ import {
   waitForFrames,
 } from './support.mjs';
 
-const CENTRE_X = (CANVAS_WIDTH - 1) / 2; // pixels
-const CENTRE_Y = (CANVAS_HEIGHT - 1) / 2; // pixels
+export const CENTRE_X = (CANVAS_WIDTH - 1) / 2; // pixels
+export const CENTRE_Y = (CANVAS_HEIGHT - 1) / 2; // pixels
 const SKY = 8; // brightness below which a pixel is the black of space
 const GLOW = 60; // brightness of the sun's halo and core, above the Earth's and the stars'
 
@@ -28,15 +28,15 @@ const START_DISTANCE = 353.55; // world units from the eye to the Earth at start
 const RIGHT_BUTTON_STEP = 0.5; // world units flown per frame with the right button held
 // Frames after an input before its effect is judged: the browser has handled the events by
 // the time they are sent, the next frame draws their effect, and one more is the margin.
-const FRAMES_TO_SHOW_INPUT = 3;
+export const FRAMES_TO_SHOW_INPUT = 3;
 
 // The Earth: the largest patch of lit or night-side pixels, far bigger than any star.
-function findEarth(image) {
+export function findEarth(image) {
   return largestBlob(image, (pixel) => brightness(pixel) >= SKY);
 }
 
 // How far the eye is from the Earth's centre, from the height of its disc on the canvas.
-function distanceToEarth(earth) {
+export function distanceToEarth(earth) {
   const radius = (earth.bottom - earth.top + 1) / 2;
   return EARTH_RADIUS * Math.sqrt(1 + (FOCAL / radius) ** 2);
 }
@@ -49,7 +49,7 @@ function findSun(image) {
 // Dead centre: the glow is centred to within a pixel, the core there is white (its pale
 // yellow with the halo's glow added over it), and the glow is no wider than the halo, whose
 // radius of 10 units at 500 is about 12 pixels.
-function assertSunDeadCentre(image) {
+export function assertSunDeadCentre(image) {
   const sun = findSun(image);
   assert.ok(Math.abs(sun.x - CENTRE_X) <= 1, `sun at x ${sun.x}, not ${CENTRE_X}`);
   assert.ok(Math.abs(sun.y - CENTRE_Y) <= 1, `sun at y ${sun.y}, not ${CENTRE_Y}`);
@@ -59,7 +59,7 @@ function assertSunDeadCentre(image) {
 }
 
 // Runs body with the demo's page open in a new tab; closes the tab after.
-async function withDemo({ browser, url }, body, options) {
+export async function withDemo({ browser, url }, body, options) {
   const { page, problems } = await openDemo(browser, url, options);
   try {
     return await body(page, problems);
@@ -215,7 +215,7 @@ export const cases = [
         await page.waitForFunction(() => Module.calledRun === true);
         const shown = await page.evaluate(() => ({
           message: !document.getElementById('no-webgl').hidden,
-          canvas: !document.getElementById('canvas').hidden,
+          canvas: document.getElementById('canvas').getClientRects().length > 0, // shown at all
           text: document.body.innerText,
           output: document.getElementById('output').textContent,
         }));

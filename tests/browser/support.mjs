@@ -147,10 +147,12 @@ export async function waitForFrames(page, count, since) {
 
 // --- Pictures -----------------------------------------------------------------------------
 
-// The canvas as the page shows it, read back as pixels: { width, height, at(x, y) -> [r, g, b] }.
+// The canvas as the page shows it, read back as pixels at the size of its drawing buffer
+// (640x480) however large the page shows it: { width, height, at(x, y) -> [r, g, b] }.
 export async function grabCanvas(page) {
-  const canvas = await page.$('#canvas');
-  const png = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  const box = await (await page.$('#canvas')).boundingBox();
+  const scale = CANVAS_WIDTH / box.width / (await page.evaluate(() => window.devicePixelRatio));
+  const png = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png', clip: { ...box, scale } })));
   return {
     width: png.width,
     height: png.height,
@@ -214,4 +216,16 @@ export function largestBlob(image, inside) {
     }
   }
   return best;
+}
+
+// --- A phone ------------------------------------------------------------------------------
+
+// A phone held upright, as Chromium's device emulation makes one: 390x844 CSS pixels at three
+// device pixels each, a mobile viewport, and a touch screen in place of the mouse.
+export const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// For openDemo's beforeLoad: the tab becomes the phone before the page loads, so that the page
+// and the toolkit find a touch screen from the start.
+export function asPhone(page) {
+  return page.setViewport(PHONE);
 }
