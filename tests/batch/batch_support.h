@@ -5,8 +5,12 @@
 #include "batch.h"
 #include "recording.h"
 
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // How the tests print a vertex in a failure's message.
@@ -53,6 +57,45 @@ inline void sendPrimitive(GLenum mode, const std::vector<ArrayVertex> &vertices,
         batched_glVertex3f(v.position[0], v.position[1], v.position[2]);
     }
     batched_glEnd();
+}
+
+// Makes a call, as recorded, again: to the batcher.
+inline void callBatcher(const GlCall &call) {
+    const std::vector<double> &a = call.args;
+    auto f = [&](std::size_t i) { return GLfloat(a[i]); };
+    auto e = [&](std::size_t i) { return GLenum(a[i]); };
+    const std::map<std::string, std::function<void()>> batcher = {
+        {"glBegin", [&] { batched_glBegin(e(0)); }},
+        {"glNormal3f", [&] { batched_glNormal3f(f(0), f(1), f(2)); }},
+        {"glTexCoord2f", [&] { batched_glTexCoord2f(f(0), f(1)); }},
+        {"glVertex3f", [&] { batched_glVertex3f(f(0), f(1), f(2)); }},
+        {"glEnd", [&] { batched_glEnd(); }},
+        {"glBindTexture", [&] { batched_glBindTexture(e(0), GLuint(a[1])); }},
+        {"glBlendFunc", [&] { batched_glBlendFunc(e(0), e(1)); }},
+        {"glClear", [&] { batched_glClear(GLbitfield(a[0])); }},
+        {"glColor4f", [&] { batched_glColor4f(f(0), f(1), f(2), f(3)); }},
+        {"glDisable", [&] { batched_glDisable(e(0)); }},
+        {"glEnable", [&] { batched_glEnable(e(0)); }},
+        {"glLightfv",
+         [&] {
+             const GLfloat values[4] = {f(2), f(3), f(4), f(5)};
+             batched_glLightfv(e(0), e(1), values);
+         }},
+        {"glLoadIdentity", [&] { batched_glLoadIdentity(); }},
+        {"glPopMatrix", [&] { batched_glPopMatrix(); }},
+        {"glPushMatrix", [&] { batched_glPushMatrix(); }},
+        {"glRotatef", [&] { batched_glRotatef(f(0), f(1), f(2), f(3)); }},
+        {"glTranslatef", [&] { batched_glTranslatef(f(0), f(1), f(2)); }},
+        {"glutSwapBuffers", [&] { batched_glutSwapBuffers(); }},
+    };
+    auto known = batcher.find(call.name);
+    ASSERT_NE(known, batcher.end()) << "a frame call the test cannot make: " << describe(call);
+    known->second();
+}
+
+// A call as the stand-in records it, made to order.
+inline GlCall glCall(const char *name, std::vector<double> args = {}) {
+    return GlCall{name, std::move(args), "", 0};
 }
 
 // The calls by which the batcher sets up its client-side arrays around a draw.

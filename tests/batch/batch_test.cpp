@@ -253,108 +253,49 @@ TEST_F(Batch, AFullBatchIsDrawnAndTheNextStartsEmpty) {
     }
 }
 
-// What the batcher does not take reaches GL as the program made it, in the same order, after
-// the triangles pending before it; the primitives after it are batched again.
+// What the batcher does not take reaches GL as the program made it, call for call and in the
+// same order, after the triangles pending before it; the primitives after it are batched again.
 TEST_F(Batch, WhatItDoesNotTakeIsHandedOnCallForCallInOrder) {
+    const GlCall begin = glCall("glBegin", {GL_TRIANGLES});
+    const GlCall beginQuads = glCall("glBegin", {GL_QUADS});
+    const GlCall end = glCall("glEnd");
+    const GlCall up = glCall("glNormal3f", {0, 1, 0});
+    const GlCall east = glCall("glNormal3f", {1, 0, 0});
+    const GlCall top = glCall("glTexCoord2f", {0.5, 1});
+    const GlCall bottom = glCall("glTexCoord2f", {0.25, 0});
+    const GlCall near = glCall("glVertex3f", {1, 2, 3});
+    const GlCall far = glCall("glVertex3f", {4, 5, 6});
     struct Case {
         const char *what;
-        std::function<void()> calls;
-        std::vector<std::string> reaching; // after the pending triangle's draw
+        std::vector<GlCall> calls;
     };
     const std::vector<Case> cases = {
-        {"another mode",
-         [] {
-             batched_glBegin(GL_LINES);
-             batched_glVertex3f(1, 2, 3);
-             batched_glVertex3f(4, 5, 6);
-             batched_glEnd();
-         },
-         {"glBegin(1)", "glVertex3f(1, 2, 3)", "glVertex3f(4, 5, 6)", "glEnd()"}},
+        {"another mode", {glCall("glBegin", {GL_LINES}), near, far, end}},
         {"a colour between glBegin and glEnd",
-         [] {
-             batched_glBegin(GL_TRIANGLES);
-             batched_glNormal3f(0, 1, 0);
-             batched_glTexCoord2f(0.5f, 1);
-             batched_glVertex3f(1, 2, 3);
-             batched_glNormal3f(1, 0, 0);
-             batched_glColor4f(1, 0, 0, 1);
-             batched_glTexCoord2f(0.25f, 0);
-             batched_glVertex3f(4, 5, 6);
-             batched_glEnd();
-         },
-         {"glBegin(4)", "glNormal3f(0, 1, 0)", "glTexCoord2f(0.5, 1)", "glVertex3f(1, 2, 3)",
-          "glNormal3f(1, 0, 0)", "glColor4f(1, 0, 0, 1)", "glTexCoord2f(0.25, 0)",
-          "glVertex3f(4, 5, 6)", "glEnd()"}},
+         {begin, up, top, near, east, glCall("glColor4f", {1, 0, 0, 1}), bottom, far, end}},
         {"a vertex whose calls come in another order than the first's",
-         [] {
-             batched_glBegin(GL_QUADS);
-             batched_glNormal3f(0, 1, 0);
-             batched_glTexCoord2f(0.5f, 1);
-             batched_glVertex3f(1, 2, 3);
-             batched_glTexCoord2f(0.25f, 0);
-             batched_glNormal3f(1, 0, 0);
-             batched_glVertex3f(4, 5, 6);
-             batched_glEnd();
-         },
-         {"glBegin(7)", "glNormal3f(0, 1, 0)", "glTexCoord2f(0.5, 1)", "glVertex3f(1, 2, 3)",
-          "glTexCoord2f(0.25, 0)", "glNormal3f(1, 0, 0)", "glVertex3f(4, 5, 6)", "glEnd()"}},
-        {"a vertex without the first's normal",
-         [] {
-             batched_glBegin(GL_TRIANGLES);
-             batched_glNormal3f(0, 1, 0);
-             batched_glVertex3f(1, 2, 3);
-             batched_glVertex3f(4, 5, 6);
-             batched_glEnd();
-         },
-         {"glBegin(4)", "glNormal3f(0, 1, 0)", "glVertex3f(1, 2, 3)", "glVertex3f(4, 5, 6)",
-          "glEnd()"}},
-        {"two normals before the first vertex",
-         [] {
-             batched_glBegin(GL_TRIANGLES);
-             batched_glNormal3f(0, 1, 0);
-             batched_glNormal3f(1, 0, 0);
-             batched_glVertex3f(1, 2, 3);
-             batched_glEnd();
-         },
-         {"glBegin(4)", "glNormal3f(0, 1, 0)", "glNormal3f(1, 0, 0)", "glVertex3f(1, 2, 3)",
-          "glEnd()"}},
-        {"a texture coordinate after the last vertex",
-         [] {
-             batched_glBegin(GL_TRIANGLES);
-             batched_glTexCoord2f(0.5f, 1);
-             batched_glVertex3f(1, 2, 3);
-             batched_glTexCoord2f(0.25f, 0);
-             batched_glEnd();
-         },
-         {"glBegin(4)", "glTexCoord2f(0.5, 1)", "glVertex3f(1, 2, 3)", "glTexCoord2f(0.25, 0)",
-          "glEnd()"}},
-        {"a glBegin inside a primitive",
-         [] {
-             batched_glBegin(GL_TRIANGLES);
-             batched_glVertex3f(1, 2, 3);
-             batched_glBegin(GL_QUADS);
-             batched_glEnd();
-         },
-         {"glBegin(4)", "glVertex3f(1, 2, 3)", "glBegin(7)", "glEnd()"}},
-        {"a glEnd without a glBegin", [] { batched_glEnd(); }, {"glEnd()"}},
-        {"vertex calls outside glBegin and glEnd",
-         [] {
-             batched_glNormal3f(0, 1, 0);
-             batched_glTexCoord2f(0.5f, 1);
-             batched_glVertex3f(1, 2, 3);
-         },
-         {"glNormal3f(0, 1, 0)", "glTexCoord2f(0.5, 1)", "glVertex3f(1, 2, 3)"}},
+         {beginQuads, up, top, near, bottom, east, far, end}},
+        {"a vertex without the first's normal", {begin, up, near, far, end}},
+        {"two normals before the first vertex", {begin, up, east, near, end}},
+        {"a texture coordinate after the last vertex", {begin, top, near, bottom, end}},
+        {"a glBegin inside a primitive", {begin, near, beginQuads, end}},
+        {"a glEnd without a glBegin", {end}},
+        {"vertex calls outside glBegin and glEnd", {up, top, near}},
     };
     for (const Case &c : cases) {
         std::vector<ArrayVertex> after = numberedVertices(3, TEX_COORDS, 50.0f);
         std::vector<GlCall> calls = recordOf([&] {
             sendPrimitive(GL_TRIANGLES, litTriangle());
-            c.calls();
+            for (const GlCall &call : c.calls) {
+                callBatcher(call);
+            }
             sendPrimitive(GL_TRIANGLES, after);
             batched_glutSwapBuffers();
         });
         std::vector<std::string> expected = {"draw 3"};
-        expected.insert(expected.end(), c.reaching.begin(), c.reaching.end());
+        for (const GlCall &call : c.calls) {
+            expected.push_back(describe(call));
+        }
         expected.insert(expected.end(), {"draw 3", "glutSwapBuffers()"});
         EXPECT_EQ(outline(calls), expected) << c.what;
     }

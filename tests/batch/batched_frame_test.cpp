@@ -4,50 +4,13 @@
 // split as the emulation splits it, with every other call unchanged and in its place.
 #include "batch_support.h"
 
-#include "camera/camera.h"
 #include "scene/scene.h"
 
-#include <functional>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
 const int MAX_DRAWS = 10; // "a handful": the frame's draws, whatever its state changes
-
-// Makes a recorded call again, to the batcher.
-void callBatcher(const GlCall &call) {
-    const std::vector<double> &a = call.args;
-    auto f = [&](std::size_t i) { return GLfloat(a[i]); };
-    auto e = [&](std::size_t i) { return GLenum(a[i]); };
-    const std::map<std::string, std::function<void()>> batcher = {
-        {"glBegin", [&] { batched_glBegin(e(0)); }},
-        {"glNormal3f", [&] { batched_glNormal3f(f(0), f(1), f(2)); }},
-        {"glTexCoord2f", [&] { batched_glTexCoord2f(f(0), f(1)); }},
-        {"glVertex3f", [&] { batched_glVertex3f(f(0), f(1), f(2)); }},
-        {"glEnd", [&] { batched_glEnd(); }},
-        {"glBindTexture", [&] { batched_glBindTexture(e(0), GLuint(a[1])); }},
-        {"glBlendFunc", [&] { batched_glBlendFunc(e(0), e(1)); }},
-        {"glClear", [&] { batched_glClear(GLbitfield(a[0])); }},
-        {"glColor4f", [&] { batched_glColor4f(f(0), f(1), f(2), f(3)); }},
-        {"glDisable", [&] { batched_glDisable(e(0)); }},
-        {"glEnable", [&] { batched_glEnable(e(0)); }},
-        {"glLightfv",
-         [&] {
-             const GLfloat values[4] = {f(2), f(3), f(4), f(5)};
-             batched_glLightfv(e(0), e(1), values);
-         }},
-        {"glLoadIdentity", [&] { batched_glLoadIdentity(); }},
-        {"glPopMatrix", [&] { batched_glPopMatrix(); }},
-        {"glPushMatrix", [&] { batched_glPushMatrix(); }},
-        {"glRotatef", [&] { batched_glRotatef(f(0), f(1), f(2), f(3)); }},
-        {"glTranslatef", [&] { batched_glTranslatef(f(0), f(1), f(2)); }},
-        {"glutSwapBuffers", [&] { batched_glutSwapBuffers(); }},
-    };
-    auto known = batcher.find(call.name);
-    ASSERT_NE(known, batcher.end()) << "a frame call the test cannot make: " << describe(call);
-    known->second();
-}
 
 // The triangles of a glBegin/glEnd stream as the emulation draws them: each vertex with the
 // normal and texture coordinate given in its primitive, each quad split 0-1-2, 0-2-3.
@@ -118,12 +81,6 @@ std::vector<std::string> runsAndCalls(const std::vector<GlCall> &calls) {
 }
 
 TEST(BatchedFrame, IsAHandfulOfDrawsOfExactlyTheFramesTrianglesWithTheOtherCallsInPlace) {
-    textureIds[TEX_STARS] = 11;
-    textureIds[TEX_EARTH] = 12;
-    textureIds[TEX_MOON] = 13;
-    cameraPos = Vec3{-10.5f, 3.25f, 7.0f};
-    cameraHeading = 30.0f;
-    cameraPitch = -15.0f;
     std::vector<GlCall> frame = recordOf(display);
 
     std::vector<GlCall> batched = recordOf([&] {
