@@ -1,34 +1,36 @@
 // The JavaScript cost of a frame of the web page: how long the browser's main thread spends
 // in one call of the program's display callback (the program's WebAssembly, the GL emulation
-// and the WebGL calls it makes, up to handing them to the GPU process), beside the same
-// figure for the baseline page, which only clears and swaps through the same emulation. It
-// also counts the WebGL calls of one frame, which is what the emulation turns the program's
-// immediate-mode calls into.
+// and the WebGL calls it makes, up to handing them to the GPU process), for the page as it is
+// built (its frames drawn in batches), the same page built without the batcher, and the
+// baseline page, which only clears and swaps through the same emulation. It also counts the
+// WebGL calls and draws of one frame of both pages, which is what the emulation turns the
+// program's calls into.
 //
 // A page's clock (performance.now) ticks in steps of 0.1 ms with a random jitter, so that one
 // frame's time is rounded to a step, but up or down at random: the mean of many frames is
 // exact, while a median or a percentile below a few steps is not. The ratio to the baseline
 // is therefore taken between means.
 //
-//   node bench/web_frame_cost.mjs PAGE_DIR BASELINE_DIR [--rounds N] [--frames N]
+//   node bench/web_frame_cost.mjs PAGE_DIR UNBATCHED_DIR BASELINE_DIR [--rounds N] [--frames N]
 //
 // It measures; it does not judge. bench/web.sh builds both pages and runs it.
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
-import { launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames } from
-  '../tests/browser/support.mjs';
+import {
+  countWebGLCalls, launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames, webGLCallsPerFrame,
+} from '../tests/browser/support.mjs';
 
 const { values, positionals } = parseArgs({
   allowPositionals: true,
   options: { rounds: { type: 'string', default: '3' }, frames: { type: 'string', default: '200' } },
 });
-const [pageDir, baselineDir] = positionals;
+const [pageDir, unbatchedDir, baselineDir] = positionals;
 const ROUNDS = Number(values.rounds); // rounds, each page once per round
 const FRAMES = Number(values.frames); // frames timed per page and round
 const WARM_UP_FRAMES = 60; // frames drawn before timing: shaders compiled, caches warm
 
-if (!pageDir || !baselineDir) {
-  console.error('usage: node bench/web_frame_cost.mjs PAGE_DIR BASELINE_DIR [--rounds N] [--frames N]');
+if (!pageDir || !unbatchedDir || !baselineDir) {
+  console.error('usage: node bench/web_frame_cost.mjs PAGE_DIR UNBATCHED_DIR BASELINE_DIR [--rounds N] [--frames N]');
   process.exit(2);
 }
 
@@ -122,43 +124,10 @@ async function timeFrames(page, gpuPid) {
 // Counts the WebGL calls that one frame makes, by name, over 10 frames. The counting itself
 // costs time, so this is a run of its own, apart from the timing.
 async function countCalls(browser, url) {
-  const countWebGL = (page) =>
-    page.evaluateOnNewDocument(() => {
-      window.webglCalls = {};
-      const prototype = WebGLRenderingContext.prototype;
-      for (const name of Object.getOwnPropertyNames(prototype)) {
-        const descriptor = Object.getOwnPropertyDescriptor(prototype, name);
-        if (typeof descriptor.value !== 'function') {
-          continue;
-        }
-        const original = descriptor.value;
-        prototype[name] = function (...callArgs) {
-          window.webglCalls[name] = (window.webglCalls[name] ?? 0) + 1;
-          return original.apply(this, callArgs);
-        };
-      }
-    });
-  const { page } = await openDemo(browser, url, { beforeLoad: countWebGL });
+  const { page } = await openDemo(browser, url, { beforeLoad: countWebGLCalls });
   await startCountingFrames(page);
   await waitForFrames(page, WARM_UP_FRAMES);
-  const FRAMES_COUNTED = 10;
-  const counts = await page.evaluate(async (frames) => {
-    const before = { ...window.webglCalls };
-    const start = window.framesDrawn;
-    await new Promise((resolve) => {
-      const check = () => (window.framesDrawn >= start + frames ? resolve() : requestAnimationFrame(check));
-      check();
-    });
-    const drawn = window.framesDrawn - start;
-    const perFrame = {};
-    for (const [name, total] of Object.entries(window.webglCalls)) {
-      const calls = (total - (before[name] ?? 0)) / drawn;
-      if (calls > 0) {
-        perFrame[name] = calls;
-      }
-    }
-    return perFrame;
-  }, FRAMES_COUNTED);
+  const counts = await webGLCallsPerFrame(page, 10);
   await page.close();
   return counts;
 }
@@ -169,7 +138,8 @@ const { browser, close } = await launchBrowser();
 try {
   const programs = [
     { name: 'baseline', server: await startServer(baselineDir) },
-    { name: 'kestravo', server: await startServer(pageDir) },
+    { name: 'unbatched', server: await startServer(unbatchedDir) },
+    { name: 'batched', server: await startServer(pageDir) },
   ];
   servers.push(...programs.map((program) => program.server));
   const renderer = await (async () => {
@@ -187,9 +157,10 @@ try {
 
   // Each round opens each page afresh, starting with a different one every round.
   const results = Object.fromEntries(programs.map((program) => [program.name, []]));
-  const ratios = [];
+  const ratios = { unbatched: [], batched: [] };
   for (let round = 0; round < ROUNDS; ++round) {
-    const order = round % 2 === 0 ? programs : [...programs].reverse();
+    const shift = round % programs.length;
+    const order = [...programs.slice(shift), ...programs.slice(0, shift)];
     const means = {};
     for (const program of order) {
       const { page } = await openDemo(browser, program.server.url);
@@ -206,7 +177,8 @@ try {
       results[program.name].push(figures);
       means[program.name] = figures.mean;
     }
-    ratios.push(means.kestravo / means.baseline);
+    ratios.unbatched.push(means.unbatched / means.baseline);
+    ratios.batched.push(means.batched / means.baseline);
   }
 
   console.log('JavaScript time per frame, ms: the median of the rounds (their smallest-largest)\n');
@@ -223,16 +195,25 @@ try {
     const cell = (key) => rangeCell(results[program.name], key, (value) => value.toFixed(1));
     console.log(`| ${program.name} | ${cell('gpu')} | ${cell('interval')} |`);
   }
-  console.log(`\nkestravo / baseline, the means' ratio within each round: ${median(ratios).toFixed(1)} ` +
-    `(${Math.min(...ratios).toFixed(1)}-${Math.max(...ratios).toFixed(1)})\n`);
+  for (const name of ['unbatched', 'batched']) {
+    const values = ratios[name];
+    console.log(`\n${name} / baseline, JavaScript means' ratio within each round: ${median(values).toFixed(1)} ` +
+      `(${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)})`);
+  }
 
-  const calls = await countCalls(browser, programs[1].server.url);
-  const total = Object.values(calls).reduce((sum, n) => sum + n, 0);
-  console.log(`WebGL calls per frame of kestravo: ${total.toFixed(0)}, of which:\n`);
-  console.log('| call | per frame |');
-  console.log('|---|---|');
-  for (const [name, count] of Object.entries(calls).sort((a, b) => b[1] - a[1]).slice(0, 8)) {
-    console.log(`| ${name} | ${count.toFixed(0)} |`);
+  const calls = {
+    unbatched: await countCalls(browser, programs[1].server.url),
+    batched: await countCalls(browser, programs[2].server.url),
+  };
+  const total = (counts) => Object.values(counts).reduce((sum, n) => sum + n, 0);
+  const draws = (counts) => (counts.drawArrays ?? 0) + (counts.drawElements ?? 0);
+  console.log('\nWebGL calls per frame, in all, the draws, and the most frequent calls of the unbatched page\n');
+  console.log('| call | unbatched | batched |');
+  console.log('|---|---|---|');
+  console.log(`| all | ${total(calls.unbatched).toFixed(0)} | ${total(calls.batched).toFixed(0)} |`);
+  console.log(`| draws (drawArrays, drawElements) | ${draws(calls.unbatched).toFixed(0)} | ${draws(calls.batched).toFixed(0)} |`);
+  for (const [name, count] of Object.entries(calls.unbatched).sort((a, b) => b[1] - a[1]).slice(0, 8)) {
+    console.log(`| ${name} | ${count.toFixed(0)} | ${(calls.batched[name] ?? 0).toFixed(0)} |`);
   }
 } finally {
   await close();

@@ -1,12 +1,15 @@
 // The recording stand-in's entry points. Each one logs its name and arguments and otherwise
 // does nothing, except where the program relies on a result: glGenTextures hands out
 // increasing names, and glutMainLoop returns at once so that the code after it can be seen.
+// The client-side arrays are kept as they are set, so that a draw from them logs the values
+// it read.
 #include "fakegl.h"
 
 #include <GL/glut.h>
 #include <initializer_list>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -16,6 +19,49 @@ std::vector<unsigned char> texImage;
 GLuint nextTextureName = 1;
 long sizeAtGlutInit = -1;
 long sizeAtCreateWindow = -1;
+
+// A client-side array as glEnableClientState and its gl*Pointer call left it.
+struct ClientArray {
+    bool on = false;
+    GLint size = 0;     // values per vertex
+    GLsizei stride = 0; // bytes from one vertex to the next; 0: the values are packed
+    const GLfloat *values = nullptr;
+};
+ClientArray normalArray;
+ClientArray texCoordArray;
+ClientArray vertexArray;
+
+ClientArray *clientArray(GLenum array) {
+    switch (array) {
+    case GL_NORMAL_ARRAY:
+        return &normalArray;
+    case GL_TEXTURE_COORD_ARRAY:
+        return &texCoordArray;
+    case GL_VERTEX_ARRAY:
+        return &vertexArray;
+    default:
+        return nullptr;
+    }
+}
+
+// The values of vertex i in an array that is on; none in one that is off.
+std::vector<float> arrayValues(const ClientArray &array, GLint i) {
+    if (!array.on || array.values == nullptr) {
+        return {};
+    }
+    GLsizei stride = array.stride != 0 ? array.stride : GLsizei(array.size * sizeof(GLfloat));
+    const auto *first = reinterpret_cast<const GLfloat *>(
+        reinterpret_cast<const unsigned char *>(array.values) + std::size_t(i) * stride);
+    return std::vector<float>(first, first + array.size);
+}
+
+void setArray(GLenum which, GLint size, GLenum type, GLsizei stride, const GLvoid *pointer) {
+    ClientArray &array = *clientArray(which);
+    array.size = size;
+    array.stride = stride;
+    // Only float arrays are read back; any other type reads as nothing.
+    array.values = type == GL_FLOAT ? static_cast<const GLfloat *>(pointer) : nullptr;
+}
 
 // The arguments come as a list on the caller's stack; only a call that is recorded copies them
 // to the heap, so a long unrecorded run costs no more than the calls themselves.
@@ -50,6 +96,7 @@ void resetGlCalls() {
     nextTextureName = 1;
     sizeAtGlutInit = -1;
     sizeAtCreateWindow = -1;
+    normalArray = texCoordArray = vertexArray = ClientArray{};
 }
 
 void setGlRecording(bool on) {
@@ -66,6 +113,31 @@ long stdoutSizeAtGlutInit() {
 
 long stdoutSizeAtCreateWindow() {
     return sizeAtCreateWindow;
+}
+
+bool operator==(const ArrayVertex &one, const ArrayVertex &other) {
+    return one.normal == other.normal && one.texCoord == other.texCoord &&
+           one.position == other.position;
+}
+
+std::string describe(const ArrayVertex &vertex) {
+    std::ostringstream out;
+    out.precision(9);
+    const std::pair<const char *, const std::vector<float> *> parts[] = {
+        {"normal", &vertex.normal}, {"texCoord", &vertex.texCoord}, {"position", &vertex.position}};
+    const char *separator = "";
+    for (const auto &[name, values] : parts) {
+        if (values->empty()) {
+            continue;
+        }
+        out << separator << name << " (";
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            out << (i > 0 ? ", " : "") << (*values)[i];
+        }
+        out << ")";
+        separator = " ";
+    }
+    return out.str();
 }
 
 std::string describe(const GlCall &call) {
@@ -180,6 +252,48 @@ void glTexCoord2f(GLfloat s, GLfloat t) {
 }
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     record("glVertex3f", {x, y, z});
+}
+void glTexEnvi(GLenum target, GLenum name, GLint param) {
+    record("glTexEnvi", {double(target), double(name), double(param)});
+}
+
+// --- Client-side arrays -------------------------------------------------------------------
+
+void glEnableClientState(GLenum array) {
+    record("glEnableClientState", {double(array)});
+    if (ClientArray *known = clientArray(array)) {
+        known->on = true;
+    }
+}
+void glDisableClientState(GLenum array) {
+    record("glDisableClientState", {double(array)});
+    if (ClientArray *known = clientArray(array)) {
+        known->on = false;
+    }
+}
+void glNormalPointer(GLenum type, GLsizei stride, const GLvoid *pointer) {
+    record("glNormalPointer", {double(type), double(stride)});
+    setArray(GL_NORMAL_ARRAY, 3, type, stride, pointer);
+}
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *pointer) {
+    record("glTexCoordPointer", {double(size), double(type), double(stride)});
+    setArray(GL_TEXTURE_COORD_ARRAY, size, type, stride, pointer);
+}
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *pointer) {
+    record("glVertexPointer", {double(size), double(type), double(stride)});
+    setArray(GL_VERTEX_ARRAY, size, type, stride, pointer);
+}
+// Logs the values the draw reads from the arrays that are on, vertex by vertex.
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    record("glDrawArrays", {double(mode), double(first), double(count)});
+    if (!recording) {
+        return;
+    }
+    std::vector<ArrayVertex> &vertices = calls.back().vertices;
+    for (GLint i = first; i < first + count; ++i) {
+        vertices.push_back(ArrayVertex{arrayValues(normalArray, i), arrayValues(texCoordArray, i),
+                                       arrayValues(vertexArray, i)});
+    }
 }
 
 // --- GLU ----------------------------------------------------------------------------------

@@ -7,11 +7,22 @@
 #include <string>
 #include <vector>
 
+// What a draw from client-side arrays read for one vertex, from each array that was on; an
+// array that was off leaves its part empty.
+struct ArrayVertex {
+    std::vector<float> normal;   // 3 values
+    std::vector<float> texCoord; // 2 values
+    std::vector<float> position; // 3 values
+};
+bool operator==(const ArrayVertex &one, const ArrayVertex &other);
+std::string describe(const ArrayVertex &vertex);
+
 struct GlCall {
     std::string name;         // the entry point, e.g. "glTranslatef"
     std::vector<double> args; // numeric arguments in order; arrays are spread out in place
     std::string text;         // a string argument (the window title)
     std::uintptr_t callback;  // a function-pointer argument (the GLUT callbacks), else 0
+    std::vector<ArrayVertex> vertices = {}; // glDrawArrays: what it read, vertex by vertex
 };
 
 // The calls since the last reset, in order.

@@ -1,0 +1,154 @@
+// The page draws its frames in batches (web/batch.h); these cases hold it to the page built
+// without the batcher, which hands every glBegin/glEnd pair to the emulation as a draw of its
+// own. Both pages are driven alike and their canvases read back right after the same frames:
+// not one pixel may differ. And the batched page must draw a frame in a handful of draws.
+// run.mjs runs them when it is given both pages.
+import assert from 'node:assert/strict';
+import {
+  CANVAS_HEIGHT,
+  CANVAS_WIDTH,
+  countWebGLCalls,
+  openDemo,
+  startCountingFrames,
+  waitForFrames,
+  webGLCallsPerFrame,
+} from './support.mjs';
+
+const HOLD_AFTER_FRAME = 1; // the frame after which the keys of a view are pressed
+const MAX_DRAWS = 10; // WebGL draws a frame of the batched page may make
+const SKY = 8; // brightness below which a pixel is the black of space
+const MIN_LIT_PIXELS = 1000; // fewer would be an empty canvas, which any two pages share
+
+// Each view is reached by the same keys on both pages, pressed after the first frame, and
+// read back after each of its frames, counted from the program's very first.
+const VIEWS = [
+  { name: 'the start view', keys: '', frames: [1, 2, 30, 90] },
+  { name: 'the sun', keys: 'a'.repeat(27), frames: [2, 30, 90] },
+  { name: 'the Earth close up', keys: 'w'.repeat(560), frames: [2, 30, 90] },
+];
+
+// Runs in the page before its scripts: counts the program's frames from its very first, holds
+// the frames after `holdAfter` (the toolkit skips a frame, display and all, when
+// Module.preMainLoop returns false) until the test lets them go, counts the key presses that
+// reach the page, and reads the canvas back right after each frame of `readAfter`, before the
+// browser shows it and clears it. The page's own script sets Module, so the hooks go onto it
+// as it is set.
+function controlFrames(holdAfter, readAfter) {
+  const control = { drawn: 0, holdAfter, keys: 0, images: {} };
+  window.frameControl = control;
+  window.addEventListener('keydown', () => (control.keys += 1), true);
+  function readCanvas() {
+    const gl = window.Module.ctx;
+    const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+    gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set(value) {
+      module = value;
+      module.preMainLoop = () => control.drawn < control.holdAfter;
+      module.postMainLoop = () => {
+        control.drawn += 1;
+        if (readAfter.includes(control.drawn)) {
+          control.images[control.drawn] = readCanvas();
+        }
+      };
+    },
+  });
+}
+
+// The canvas after each frame of the view, as RGBA bytes by frame number.
+async function framesOfView(browser, url, view) {
+  const { page, problems } = await openDemo(browser, url, {
+    beforeLoad: (newPage) => newPage.evaluateOnNewDocument(controlFrames, HOLD_AFTER_FRAME, view.frames),
+  });
+  try {
+    await page.waitForFunction((frame) => window.frameControl?.drawn === frame, {}, HOLD_AFTER_FRAME);
+    for (const key of view.keys) {
+      await page.keyboard.press(key);
+    }
+    await page.waitForFunction((count) => window.frameControl.keys === count, {}, view.keys.length);
+    await page.evaluate(() => {
+      window.frameControl.holdAfter = Infinity;
+    });
+    await page.waitForFunction((last) => window.frameControl.drawn >= last, {}, Math.max(...view.frames));
+    const images = await page.evaluate(() => window.frameControl.images);
+    assert.deepEqual(problems, []);
+    return Object.fromEntries(Object.entries(images).map(([frame, text]) => [frame, Buffer.from(text, 'base64')]));
+  } finally {
+    await page.close();
+  }
+}
+
+function differingPixels(one, other) {
+  let count = 0;
+  for (let i = 0; i < one.length; i += 4) {
+    if (one[i] !== other[i] || one[i + 1] !== other[i + 1] || one[i + 2] !== other[i + 2] || one[i + 3] !== other[i + 3]) {
+      count += 1;
+    }
+  }
+  return count;
+}
+
+function litPixels(image) {
+  let count = 0;
+  for (let i = 0; i < image.length; i += 4) {
+    if (Math.max(image[i], image[i + 1], image[i + 2]) >= SKY) {
+      count += 1;
+    }
+  }
+  return count;
+}
+
+// Draws a frame of the open page makes, once its frames have settled.
+async function drawsPerFrame(browser, url) {
+  const { page } = await openDemo(browser, url, { beforeLoad: countWebGLCalls });
+  try {
+    await startCountingFrames(page);
+    await waitForFrames(page, 10);
+    const calls = await webGLCallsPerFrame(page, 10);
+    return (calls.drawArrays ?? 0) + (calls.drawElements ?? 0);
+  } finally {
+    await page.close();
+  }
+}
+
+export const cases = [
+  {
+    name: 'the batched page draws every frame read exactly as the unbatched page, to the pixel',
+    async run({ browser, url, unbatchedUrl }) {
+      const differences = [];
+      for (const view of VIEWS) {
+        const batched = await framesOfView(browser, url, view);
+        const unbatched = await framesOfView(browser, unbatchedUrl, view);
+        for (const frame of view.frames) {
+          const [one, other] = [batched[frame], unbatched[frame]];
+          assert.equal(one.length, CANVAS_WIDTH * CANVAS_HEIGHT * 4, `${view.name}, frame ${frame}`);
+          assert.ok(litPixels(one) >= MIN_LIT_PIXELS, `${view.name}, frame ${frame}: the canvas is empty`);
+          const count = differingPixels(one, other);
+          if (count > 0) {
+            differences.push(`${view.name}, frame ${frame}: ${count} pixels differ`);
+          }
+        }
+      }
+      assert.deepEqual(differences, []);
+    },
+  },
+  {
+    name: `the batched page draws a frame in at most ${MAX_DRAWS} WebGL draws`,
+    async run({ browser, url, unbatchedUrl }) {
+      const batched = await drawsPerFrame(browser, url);
+      const unbatched = await drawsPerFrame(browser, unbatchedUrl);
+      // The unbatched page's hundreds show that the count sees the emulation's draws.
+      assert.ok(unbatched > MAX_DRAWS, `the unbatched page makes ${unbatched} draws a frame`);
+      assert.ok(batched >= 1 && batched <= MAX_DRAWS, `the batched page makes ${batched} draws a frame`);
+    },
+  },
+];
