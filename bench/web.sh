@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The web page's figures for docs/performance.md: builds the page and the baseline page (the
-# window only cleared and swapped) with emscripten, installs the browser driver of the
-# browser tests, and prints the JavaScript time per frame of both in headless Chromium, and
+# window only cleared and swapped) with emscripten, installs the browser driver
+# (tools/browser), and prints the JavaScript time per frame of both in headless Chromium, and
 # the WebGL calls of one frame.
 #
 #   bench/web.sh [--rounds N] [--frames N]
@@ -14,7 +14,7 @@ build="${KESTRAVO_WEB_BENCH_DIR:-$root/build-web}"
 
 page="$("$root/scripts/web.sh" --build --build-dir "$build" | tail -n 1)"
 cmake --build "$build" --target kestravo-web-baseline >&2
-(cd "$root/tests/browser" && npm ci --no-audit --no-fund >&2)
+(cd "$root/tools/browser" && npm ci --no-audit --no-fund >&2)
 
 echo "- load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "- sizes: $(cd "$page" && stat -c '%n %s bytes' index.html index.js index.wasm index.data |

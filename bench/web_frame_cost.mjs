@@ -16,7 +16,7 @@
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
 import { launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames } from
-  '../tests/browser/support.mjs';
+  '../tools/browser/support.mjs';
 
 const { values, positionals } = parseArgs({
   allowPositionals: true,

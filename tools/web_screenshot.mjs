@@ -4,10 +4,10 @@
 //
 //   node tools/web_screenshot.mjs PAGE_DIR OUTPUT.png [--frames N]
 //
-// It uses the browser tests' driver: run `npm ci` in tests/browser first.
+// It uses the browser driver of tools/browser: run `npm ci` there first.
 import { parseArgs } from 'node:util';
 import { launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames } from
-  '../tests/browser/support.mjs';
+  './browser/support.mjs';
 
 const MARGIN = 16; // pixels of the page's background kept around its content
 

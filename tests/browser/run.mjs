@@ -4,7 +4,7 @@
 //   node run.mjs PAGE_DIR      (PAGE_DIR: the folder that scripts/web.sh --build prints)
 import fs from 'node:fs';
 import { cases } from './page_test.mjs';
-import { launchBrowser, startServer } from './support.mjs';
+import { launchBrowser, startServer } from '../../tools/browser/support.mjs';
 
 const pageDir = process.argv[2];
 if (!pageDir || !fs.existsSync(`${pageDir}/index.html`)) {
