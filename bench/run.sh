@@ -52,7 +52,8 @@ if [ -z "${KESTRAVO_XVFB_PID:-}" ]; then
     "$root/scripts/setup.sh" test
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRAVO_BUILD_BENCH=ON >/dev/null
     cmake --build "$build" --parallel "$(nproc)" \
-        --target kestravo-framebench kestravo-cpubench kestravo-private-display >/dev/null
+        --target kestravo-framebench kestravo-cpubench kestravo-private-display \
+        kestravo-swap-log >/dev/null
     source "$root/scripts/display.sh"
     if [ "$private_display" -eq 1 ] || ! display_reachable; then
         exec "$build/tools/kestravo-private-display" --screen "$private_screen" "$0" "${arguments[@]}"

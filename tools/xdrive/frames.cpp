@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter) {
     // The clock goes in front of whatever is preloaded already (the sanitizer build preloads
@@ -24,9 +25,14 @@ void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter) {
 std::vector<SwapMark> readSwapLog(const std::string &logPath) {
     std::vector<SwapMark> marks;
     std::ifstream in(logPath);
-    SwapMark mark;
-    while (in >> mark.frame >> mark.nanoseconds) {
-        marks.push_back(mark);
+    std::string line;
+    // A last line without its newline is still being written: its time may be cut short.
+    while (std::getline(in, line) && !in.eof()) {
+        std::istringstream fields(line);
+        SwapMark mark;
+        if (fields >> mark.frame >> mark.nanoseconds) {
+            marks.push_back(mark);
+        }
     }
     return marks;
 }

@@ -56,7 +56,8 @@ struct Process {
 // Starts the program. On failure pid stays -1 and error says why. The program is killed when
 // the thread that started it ends, so a crashed or killed caller never leaves it running.
 Process startProcess(const Launch &launch, std::string *error);
-// True while the process has not ended; reaps it once it has.
+// True while the process has not ended; reaps it once it has. A process that is not the
+// caller's child (known by its id alone) counts as running while it exists.
 bool isRunning(Process &process);
 // Waits for the process to end; false if it is still running after the timeout.
 bool waitForExit(Process &process, double timeoutSeconds);
@@ -81,7 +82,7 @@ struct SwapMark {
 // Adds to the launch's environment what loads the swap clock and has it log to logPath (which
 // it appends to). With exitAfter above 0 the clock ends the program right after that frame.
 void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter = 0);
-// Every mark in the log; empty while there is none.
+// Every whole line of the log, in order; empty while there is none.
 std::vector<SwapMark> readSwapLog(const std::string &logPath);
 // The frames swapped so far: the number on the log's last line, 0 before the first frame.
 long framesSwapped(const std::string &logPath);
