@@ -6,7 +6,8 @@
 #
 #   bench/callgrind.sh [BINARY [FRAME-FUNCTION]]
 #
-# Needs valgrind and an X display (bench/run.sh provides one). BINARY defaults to the kestravo
+# Needs valgrind, an X display (bench/run.sh provides one) and the benchmark build's tools
+# (the swap clock, and kestravo-swap-log to read its log). BINARY defaults to the kestravo
 # of the benchmark build, FRAME-FUNCTION (the one that draws a frame) to display(). The floor
 # program is measured the same way with
 #
@@ -30,23 +31,16 @@ trap 'rm -rf "$scratch"' EXIT
 swap_log="$scratch/swap.log"
 profile="$scratch/callgrind.out"
 
-frames_swapped() {
-    local last
-    last="$(tail -n 1 "$swap_log" 2>/dev/null | cut -d' ' -f1)"
-    echo "${last:-0}"
-}
+swap_log_tool="$build/tools/kestravo-swap-log"
 
-# Waits until the program has swapped the given number of frames.
-wait_for_frame() {
-    local deadline=$((SECONDS + timeout_seconds))
-    while [ "$(frames_swapped)" -lt "$1" ]; do
-        if ! kill -0 "$program" 2>/dev/null || [ "$SECONDS" -gt "$deadline" ]; then
-            echo "$(basename "$binary") did not reach frame $1" >&2
-            cat "$scratch/valgrind.log" >&2
-            exit 1
-        fi
-        sleep 0.2
-    done
+# Waits for frames: "--total N", until N have been swapped in all, or "--more N".
+wait_for_frames() {
+    if ! "$swap_log_tool" "$swap_log" --pid "$program" "$1" "$2" \
+        --timeout "$timeout_seconds" >/dev/null; then
+        echo "$(basename "$binary") did not draw the frames ($1 $2)" >&2
+        cat "$scratch/valgrind.log" >&2
+        exit 1
+    fi
 }
 
 cd "$root/data"
@@ -55,9 +49,9 @@ KESTRAVO_SWAP_LOG="$swap_log" LD_PRELOAD="$swap_clock" \
     "$binary" >/dev/null 2>"$scratch/valgrind.log" &
 program=$!
 
-wait_for_frame "$warm_up_frames"
+wait_for_frames --total "$warm_up_frames"
 callgrind_control --instr=on "$program" >/dev/null 2>&1
-wait_for_frame $(($(frames_swapped) + counted_frames))
+wait_for_frames --more "$counted_frames"
 callgrind_control --dump "$program" >/dev/null 2>&1
 kill "$program"
 wait "$program" 2>/dev/null || true

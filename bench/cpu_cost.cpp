@@ -1,7 +1,7 @@
 // The program's own CPU cost, without the driver: the meshes and a whole display() call per
 // frame, and the reading of an image at start, linked against GL entry points that do nothing
-// (bench/nogl.cpp). The same calls in the real program also pay for the driver; bench/run.sh
-// measures that part from outside.
+// (the recording stand-in of tests/fakegl, built with its log compiled out). The same calls in
+// the real program also pay for the driver; bench/run.sh measures that part from outside.
 #include "camera/camera.h"
 #include "common/vecmath.h"
 #include "scene/scene.h"

@@ -20,11 +20,13 @@
 # Other options go to kestravo-framebench, e.g. --rounds 9, --sizes 800x600 (the sizes after
 # the window as opened), or
 # --also before=/path/to/another/kestravo to measure a second build in the same rounds.
-# Without a reachable X display a private Xvfb is started. It takes about four minutes.
+# Without a reachable X display it runs on a private Xvfb (tools/private_display.cpp, the
+# tests' own), as with --xvfb. It takes about four minutes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRAVO_BENCH_DIR:-$root/build-bench}"
 
+arguments=("$@") # for running again on a private display
 private_display=0
 callgrind=1
 framebench_options=()
@@ -42,16 +44,20 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-"$root/scripts/setup.sh" test
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRAVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target kestravo-framebench kestravo-cpubench \
-    >/dev/null
+# The largest window measured, 1920x1080 at the program's place, fits on this screen.
+private_screen=2048x1536
 
-source "$root/scripts/display.sh"
-if [ "$private_display" -eq 1 ]; then
-    start_virtual_display
-else
-    ensure_display
+# Measuring on a private display: this script runs again there, once the display is up.
+if [ -z "${KESTRAVO_XVFB_PID:-}" ]; then
+    "$root/scripts/setup.sh" test
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRAVO_BUILD_BENCH=ON >/dev/null
+    cmake --build "$build" --parallel "$(nproc)" \
+        --target kestravo-framebench kestravo-cpubench kestravo-private-display \
+        kestravo-swap-log >/dev/null
+    source "$root/scripts/display.sh"
+    if [ "$private_display" -eq 1 ] || ! display_reachable; then
+        exec "$build/tools/kestravo-private-display" --screen "$private_screen" "$0" "${arguments[@]}"
+    fi
 fi
 
 echo "## Machine"
@@ -66,7 +72,7 @@ else
     echo "- GL: glxinfo not found (Debian: apt-get install mesa-utils)"
 fi
 echo "- display: $DISPLAY, $(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9x]*\).*/\1/p')" \
-    "$([ "$KESTRAVO_VIRTUAL_DISPLAY" -eq 1 ] && echo '(a private Xvfb)')"
+    "$([ -n "${KESTRAVO_XVFB_PID:-}" ] && echo '(a private Xvfb)')"
 
 echo
 echo "## The program's own CPU cost, GL calls doing nothing"
@@ -78,7 +84,7 @@ echo
 
 # On a private display the X server does nothing but copy our frames to the screen, so its
 # CPU time is part of what a frame costs.
-if [ "$KESTRAVO_VIRTUAL_DISPLAY" -eq 1 ]; then
+if [ -n "${KESTRAVO_XVFB_PID:-}" ]; then
     framebench_options+=(--server-pid "$KESTRAVO_XVFB_PID")
 fi
 echo

@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import { parseArgs } from 'node:util';
 import {
   countWebGLCalls, launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames, webGLCallsPerFrame,
-} from '../tests/browser/support.mjs';
+} from '../tools/browser/support.mjs';
 
 const { values, positionals } = parseArgs({
   allowPositionals: true,

@@ -25,25 +25,9 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ left beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngfile  # noqa: E402  (found beside this script)
+import raster  # noqa: E402
 
 DEFAULT_SIZES = (256, 48)
-
-
-def spans(source_length, target_length):
-    """For each target pixel, the source pixels it covers and how much of each, summing to 1."""
-    scale = source_length / target_length
-    result = []
-    for t in range(target_length):
-        start, end = t * scale, (t + 1) * scale
-        weights = []
-        s = int(start)
-        while s < end and s < source_length:
-            covered = min(end, s + 1) - max(start, s)
-            if covered > 1e-12:
-                weights.append((s, covered / scale))
-            s += 1
-        result.append(weights)
-    return result
 
 
 def crop(image, x, y, side):
@@ -58,29 +42,9 @@ def crop(image, x, y, side):
 
 
 def reduce(image, width, height):
-    """Area-averages the picture down to width x height, one direction at a time."""
-    columns = spans(image.width, width)
-    rows = spans(image.height, height)
-    # Across: each source row becomes a row of `width` pixels, kept as floats.
-    across = []
-    for y in range(image.height):
-        line = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
-        out = []
-        for weights in columns:
-            r = g = b = 0.0
-            for s, w in weights:
-                r += line[3 * s] * w
-                g += line[3 * s + 1] * w
-                b += line[3 * s + 2] * w
-            out.extend((r, g, b))
-        across.append(out)
-    # Down: the rows of floats are averaged the same way and rounded once.
-    rgb = bytearray()
-    for weights in rows:
-        for i in range(width * 3):
-            value = sum(across[s][i] * w for s, w in weights)
-            rgb.append(max(0, min(255, int(value + 0.5))))
-    return pngfile.Image(width, height, rgb)
+    """Area-averages the picture down to width x height (raster.box_reduce)."""
+    rows = raster.box_reduce(image.width, image.height, image.rgb, width, height)
+    return pngfile.Image(width, height, bytearray(v for row in rows for pixel in row for v in pixel))
 
 
 def parse_numbers(text, count=None):

@@ -25,16 +25,17 @@ reads.
 import argparse
 import math
 import os
-import struct
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ left beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import raster  # noqa: E402  (found beside this script)
 
 SIZE = 256                       # every texture is SIZE x SIZE texels
 ROW_BYTES = SIZE * 3             # 768: a multiple of 4, so rows carry no padding
 IMAGE_BYTES = ROW_BYTES * SIZE   # 196,608
-HEADER_BYTES = 14 + 40
-FILE_BYTES = HEADER_BYTES + IMAGE_BYTES  # 196,662
-PIXELS_PER_METRE = 2835          # 72 dpi; only informative
+FILE_BYTES = raster.BITMAP_HEADER_BYTES + IMAGE_BYTES  # 196,662
 
 DEFAULT_EARTH_JPEG = "/usr/share/xplanet/images/earth.jpg"
 
@@ -88,28 +89,10 @@ def to_byte(v):
 
 
 def bmp_bytes(rows_top_down):
-    """Encode SIZE rows (north/top row first) of (r, g, b) byte triples as a BMP.
-
-    The file stores the bottom row first and each pixel as B, G, R.
-    """
+    """Encode SIZE rows (north/top row first) of (r, g, b) byte triples as a BMP."""
     if len(rows_top_down) != SIZE or any(len(r) != SIZE for r in rows_top_down):
         raise ValueError("texture must be %dx%d" % (SIZE, SIZE))
-    file_header = struct.pack("<2sIHHI", b"BM", FILE_BYTES, 0, 0, HEADER_BYTES)
-    info_header = struct.pack(
-        "<IiiHHIIiiII",
-        40,                 # size of this header
-        SIZE, SIZE,         # width, height (positive height: bottom-up rows)
-        1, 24,              # planes, bits per pixel
-        0,                  # BI_RGB, no compression
-        IMAGE_BYTES,
-        PIXELS_PER_METRE, PIXELS_PER_METRE,
-        0, 0,               # no palette
-    )
-    pixels = bytearray()
-    for row in reversed(rows_top_down):
-        for r, g, b in row:
-            pixels += bytes((b, g, r))
-    data = file_header + info_header + bytes(pixels)
+    data = raster.bitmap_24(rows_top_down)
     if len(data) != FILE_BYTES:
         raise AssertionError("BMP came out %d bytes, expected %d" % (len(data), FILE_BYTES))
     return data
@@ -125,7 +108,8 @@ def write_file_atomically(path, data):
 
 
 # --------------------------------------------------------------------------
-# Earth: the NASA map, area-averaged to 256x256 and mirrored east-west
+# Earth: the NASA map, area-averaged to 256x256 (raster.box_reduce, in whole
+# numbers) and mirrored east-west
 # --------------------------------------------------------------------------
 
 def read_ppm(data):
@@ -157,26 +141,6 @@ def read_ppm(data):
     return width, height, pixels
 
 
-def box_spans(src_len, dst_len):
-    """For each destination cell, the (source index, weight) pairs it covers.
-
-    Destination cell i covers source interval [i*src/dst, (i+1)*src/dst).  Measured
-    in units of 1/dst of a source pixel, every overlap is an integer and the
-    weights of each cell add up to exactly src_len, so the filter needs no
-    floating point and gives the same bytes everywhere.
-    """
-    spans = []
-    for i in range(dst_len):
-        lo, hi = i * src_len, (i + 1) * src_len
-        cell = []
-        for j in range(lo // dst_len, (hi + dst_len - 1) // dst_len):
-            w = min(hi, (j + 1) * dst_len) - max(lo, j * dst_len)
-            if w > 0:
-                cell.append((j, w))
-        spans.append(cell)
-    return spans
-
-
 def make_earth(jpeg_path):
     if not os.path.isfile(jpeg_path):
         sys.exit("make_images: %s not found (apt-get install xplanet-images)" % jpeg_path)
@@ -189,43 +153,13 @@ def make_earth(jpeg_path):
 
     # The source is equirectangular: longitude -180..+180 left to right,
     # north at the top.
-    col_spans = box_spans(width, SIZE)
-    row_spans = box_spans(height, SIZE)
-    norm = width * height
-    half = norm // 2
-
-    # Horizontal pass: for every source row, weighted sums per output column.
-    hsum = []
-    for y in range(height):
-        base = y * width * 3
-        out = []
-        for cell in col_spans:
-            r = g = b = 0
-            for j, w in cell:
-                k = base + 3 * j
-                r += w * src[k]
-                g += w * src[k + 1]
-                b += w * src[k + 2]
-            out.append((r, g, b))
-        hsum.append(out)
-
-    rows = []
-    for cell in row_spans:
-        row = []
-        for x in range(SIZE):
-            r = g = b = 0
-            for j, w in cell:
-                pr, pg, pb = hsum[j][x]
-                r += w * pr
-                g += w * pg
-                b += w * pb
-            row.append(((r + half) // norm, (g + half) // norm, (b + half) // norm))
+    rows = raster.box_reduce(width, height, src, SIZE, SIZE)
+    for row in rows:
         # The globe's mesh runs its longitude clockwise seen from above the
         # north pole, i.e. texture s grows westward.  Mirror the map east-west
         # so that continents read correctly on the sphere; north stays up.
         # The left/right edge of the texture is the 180-degree meridian seam.
         row.reverse()
-        rows.append(row)
     return rows
 
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 static const char USAGE[] =
@@ -39,9 +40,8 @@ static const char USAGE[] =
     "The first action starts once the first frame is on the screen. After the last one the\n"
     "tool waits for 3 more frames, so the picture shows its effect, then grabs it.\n"
     "\n"
-    "Frames are counted by watching the picture change: kestravo animates, so each change\n"
-    "means at least one new frame (a change can hide several when frames come faster than\n"
-    "the tool looks). A picture that stops changing ends the wait at the timeout.\n"
+    "Frames are counted by the swap clock, loaded into kestravo, which notes every frame\n"
+    "the program hands to the X server; the program itself is unchanged.\n"
     "\n"
     "Exit status: 0 when the image was written, 1 for a bad command line, 2 when the program,\n"
     "its window or the image failed.\n";
@@ -153,8 +153,18 @@ static bool parseOptions(int argc, char **argv, Options *options) {
     return true;
 }
 
+// The program being driven: its window, and the swap clock's log of its frames.
+struct Run {
+    Display *display = nullptr;
+    Window window = 0;
+    Process process;
+    std::string swapLog;
+};
+
 // Performs one action on the running program; false, with a message, if it could not.
-static bool perform(Display *display, Window window, const Action &action, double timeout) {
+static bool perform(Run &run, const Action &action, double timeout) {
+    Display *display = run.display;
+    Window window = run.window;
     switch (action.kind) {
     case ActionKind::Keys:
         if (!typeText(display, action.text)) {
@@ -186,10 +196,10 @@ static bool perform(Display *display, Window window, const Action &action, doubl
         sleepSeconds(action.seconds);
         break;
     case ActionKind::WaitFrames: {
-        int seen = waitForFrames(display, window, action.frames, timeout);
-        if (seen < action.frames) {
-            std::fprintf(stderr, "kestravo-screenshot: only %d of %d frames came in %g seconds\n",
-                         seen, action.frames, timeout);
+        const long before = framesSwapped(run.swapLog);
+        if (!waitForMoreFrames(run.swapLog, run.process, action.frames, timeout)) {
+            std::fprintf(stderr, "kestravo-screenshot: only %ld of %d frames came in %g seconds\n",
+                         framesSwapped(run.swapLog) - before, action.frames, timeout);
         }
         break;
     }
@@ -198,22 +208,22 @@ static bool perform(Display *display, Window window, const Action &action, doubl
 }
 
 // Drives the program in its window and saves the picture; returns the exit status.
-static int drive(Display *display, Window window, const Options &options) {
-    if (waitForPicture(display, window, options.timeout).rgb.empty()) {
+static int drive(Run &run, const Options &options) {
+    if (waitForPicture(run.display, run.window, options.timeout).rgb.empty()) {
         std::fprintf(stderr, "kestravo-screenshot: the window stayed black\n");
         return 2;
     }
-    focusWindow(display, window);
+    focusWindow(run.display, run.window);
     for (const Action &action : options.actions) {
-        if (!perform(display, window, action, options.timeout)) {
+        if (!perform(run, action, options.timeout)) {
             return 2;
         }
     }
     const int settleFrames = 3;
-    waitForFrames(display, window, settleFrames, options.timeout);
+    waitForMoreFrames(run.swapLog, run.process, settleFrames, options.timeout);
 
     std::string error;
-    if (!writePng(options.outputPath, grabWindow(display, window), &error)) {
+    if (!writePng(options.outputPath, grabWindow(run.display, run.window), &error)) {
         std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
         return 2;
     }
@@ -243,6 +253,18 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    // The swap clock's log goes in a folder of its own, removed at the end.
+    char scratch[] = "/tmp/kestravo-screenshot-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        std::perror("kestravo-screenshot: mkdtemp");
+        closeDisplay(display);
+        stopPrivateDisplay(&server);
+        return 2;
+    }
+    Run run;
+    run.display = display;
+    run.swapLog = std::string(scratch) + "/swap.log";
+
     // A kestravo already on the screen has a window of the same title: only a new one is ours.
     std::vector<Window> before = listWindows(display, MAIN_WINDOW_TITLE);
     Launch launch;
@@ -250,28 +272,29 @@ int main(int argc, char **argv) {
     launch.workDir = options.dataDir;
     launch.output = Output::File;
     launch.outputFile = "/dev/null"; // the controls text is of no use here
-    Process process = startProcess(launch, &error);
-    if (process.pid < 0) {
-        std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
-        closeDisplay(display);
-        stopPrivateDisplay(&server);
-        return 2;
-    }
+    useSwapClock(&launch, run.swapLog);
+    run.process = startProcess(launch, &error);
 
     int status = 2;
-    Window window = waitForWindow(display, MAIN_WINDOW_TITLE, before, options.timeout);
-    if (window == 0) {
-        std::fprintf(stderr, "kestravo-screenshot: no window appeared (the program is %s)\n",
-                     describeState(process).c_str());
+    if (run.process.pid < 0) {
+        std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
     } else {
-        status = drive(display, window, options);
-        closeWindow(display, window);
+        run.window = waitForWindow(display, MAIN_WINDOW_TITLE, before, options.timeout);
+        if (run.window == 0) {
+            std::fprintf(stderr, "kestravo-screenshot: no window appeared (the program is %s)\n",
+                         describeState(run.process).c_str());
+        } else {
+            status = drive(run, options);
+            closeWindow(display, run.window);
+        }
+        const double closeTimeout = 5.0;
+        if (!waitForExit(run.process, closeTimeout)) {
+            std::fprintf(stderr, "kestravo-screenshot: the program did not close; killing it\n");
+            killProcess(run.process);
+        }
     }
-    const double closeTimeout = 5.0;
-    if (!waitForExit(process, closeTimeout)) {
-        std::fprintf(stderr, "kestravo-screenshot: the program did not close; killing it\n");
-        killProcess(process);
-    }
+    unlink(run.swapLog.c_str());
+    rmdir(scratch);
     closeDisplay(display);
     stopPrivateDisplay(&server);
     return status;

@@ -5,10 +5,10 @@
 //
 //   node tools/web_screenshot.mjs PAGE_DIR OUTPUT.png [--frames N] [--phone]
 //
-// It uses the browser tests' driver: run `npm ci` in tests/browser first.
+// It uses the browser driver of tools/browser: run `npm ci` there first.
 import { parseArgs } from 'node:util';
 import { asPhone, launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames } from
-  '../tests/browser/support.mjs';
+  './browser/support.mjs';
 
 const MARGIN = 16; // pixels of the page's background kept around its content
 

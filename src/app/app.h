@@ -1,10 +1,15 @@
 // The application shell: what the program shows the world (its window's title and the controls
 // it prints), the allocator's set-up and the window's projection. The entry point itself lives
-// in main.cpp. The tests and tools read the title and the text from here too, so that they look
-// for what the program really shows.
+// in main.cpp. The tests, tools and benchmarks read the title, the window's size and place and
+// the text from here too, so that they look for what the program really shows.
 #pragma once
 
 inline constexpr char MAIN_WINDOW_TITLE[] = "OpenGL Demo - Kestravo";
+// The window as it opens: the size of its drawing area and where its top-left corner goes.
+inline constexpr int MAIN_WINDOW_WIDTH = 640;  // pixels
+inline constexpr int MAIN_WINDOW_HEIGHT = 480; // pixels
+inline constexpr int MAIN_WINDOW_X = 100;      // screen pixels from the left
+inline constexpr int MAIN_WINDOW_Y = 100;      // screen pixels from the top
 
 // Everything the program ever prints, before its window opens: the controls, in the ten pieces
 // it prints them in, one printf each.

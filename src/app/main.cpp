@@ -18,10 +18,6 @@
 #include <cstdio>
 
 static const unsigned int DISPLAY_MODE = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH;
-static const int WINDOW_WIDTH = 640;  // pixels
-static const int WINDOW_HEIGHT = 480; // pixels
-static const int WINDOW_X = 100;      // screen pixels from the left
-static const int WINDOW_Y = 100;      // screen pixels from the top
 
 int main(int argc, char **argv) {
     // Before anything allocates: without it, the frames stutter every eight or nine (see
@@ -38,8 +34,8 @@ int main(int argc, char **argv) {
     // GLUT takes out the options it knows; the program has none of its own.
     glutInit(&argc, argv);
     glutInitDisplayMode(DISPLAY_MODE);
-    glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    glutInitWindowPosition(WINDOW_X, WINDOW_Y);
+    glutInitWindowSize(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
+    glutInitWindowPosition(MAIN_WINDOW_X, MAIN_WINDOW_Y);
     glutCreateWindow(MAIN_WINDOW_TITLE);
 
     // The window's GL context is current now, and the scene must be ready before the first

@@ -58,4 +58,6 @@ void moveCamera(float step);
 void keyboard(unsigned char key, int x, int y);
 void mouse(int button, int state, int x, int y);
 void motion(int x, int y);
+// The idle callback belongs with the input: it flies the camera while the right button is
+// held, and asks for the next frame on every pass.
 void idle();

@@ -19,9 +19,9 @@ void initScene() {
     glGenTextures(3, textureIds);
     // A missing file leaves its texture without an image; the scene is drawn all the same.
     // The Moon is loaded last, so its texture is the one left bound.
-    loadBitmapTexture("stars.bmp", TEX_STARS);
-    loadBitmapTexture("earth.bmp", TEX_EARTH);
-    loadBitmapTexture("moon.bmp", TEX_MOON);
+    loadBitmapTexture(IMAGE_FILES[TEX_STARS], TEX_STARS);
+    loadBitmapTexture(IMAGE_FILES[TEX_EARTH], TEX_EARTH);
+    loadBitmapTexture(IMAGE_FILES[TEX_MOON], TEX_MOON);
 
     // Light 0 is the sun: white diffuse and specular by default, with a faint ambient term.
     // Its direction is set every frame, once the view is known.

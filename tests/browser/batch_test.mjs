@@ -12,7 +12,7 @@ import {
   startCountingFrames,
   waitForFrames,
   webGLCallsPerFrame,
-} from './support.mjs';
+} from '../../tools/browser/support.mjs';
 
 const HOLD_AFTER_FRAME = 1; // the frame after which the keys of a view are pressed
 const MAX_DRAWS = 10; // WebGL draws a frame of the batched page may make

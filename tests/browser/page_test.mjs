@@ -13,7 +13,7 @@ import {
   openDemo,
   startCountingFrames,
   waitForFrames,
-} from './support.mjs';
+} from '../../tools/browser/support.mjs';
 
 export const CENTRE_X = (CANVAS_WIDTH - 1) / 2; // pixels
 export const CENTRE_Y = (CANVAS_HEIGHT - 1) / 2; // pixels

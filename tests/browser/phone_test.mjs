@@ -20,7 +20,7 @@ import {
   grabCanvas,
   startCountingFrames,
   waitForFrames,
-} from './support.mjs';
+} from '../../tools/browser/support.mjs';
 
 // The buttons, named as the controls text names what they do.
 const KEY_BUTTONS = ['move forward', 'move backward', 'turn left', 'turn right', 'look down', 'look up'];

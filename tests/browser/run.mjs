@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import { cases as batchCases } from './batch_test.mjs';
 import { cases as desktopCases } from './page_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
-import { launchBrowser, startServer } from './support.mjs';
+import { launchBrowser, startServer } from '../../tools/browser/support.mjs';
 
 const [pageDir, unbatchedDir] = process.argv.slice(2);
 const isPage = (dir) => fs.existsSync(`${dir}/index.html`);

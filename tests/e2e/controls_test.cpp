@@ -9,15 +9,11 @@
 
 namespace {
 
-const double CENTRE_X = (WINDOW_WIDTH - 1) / 2.0;
-const double CENTRE_Y = (WINDOW_HEIGHT - 1) / 2.0;
-
 // Where a point straight ahead appears after the view turns by the given degrees: the focal
-// length in pixels (45-degree vertical field across 480 pixels) times the tangent.
+// length times the tangent.
 double screenShift(double degrees) {
     const double pi = 3.14159265358979;
-    double focal = (WINDOW_HEIGHT / 2.0) / std::tan(22.5 * pi / 180.0);
-    return focal * std::tan(degrees * pi / 180.0);
+    return focalLength() * std::tan(degrees * pi / 180.0);
 }
 
 // --- Turning ------------------------------------------------------------------------------
@@ -28,8 +24,8 @@ struct Drag {
     unsigned int button;
 };
 
-const int MID_X = WINDOW_WIDTH / 2;
-const int MID_Y = WINDOW_HEIGHT / 2;
+const int MID_X = MAIN_WINDOW_WIDTH / 2;
+const int MID_Y = MAIN_WINDOW_HEIGHT / 2;
 const unsigned int LEFT = 1, MIDDLE = 2, RIGHT = 3;
 
 struct TurnCase {
@@ -144,12 +140,12 @@ TEST_F(Flying, RightButtonHeldFliesHalfAUnitAFrameUntilReleased) {
     const long heldFrames = 200; // half a unit each: 100 units, well short of the Earth
     pause();
     pressButton(display, RIGHT);
-    const long pressed = framesDrawn();
+    const long pressed = framesSwapped();
     resume();
-    ASSERT_TRUE(waitForFramesDrawn(pressed + heldFrames)) << "kestravo " << state();
+    ASSERT_TRUE(waitForFramesSwapped(pressed + heldFrames)) << "kestravo " << state();
     pause();
     releaseButton(display, RIGHT);
-    const long released = framesDrawn();
+    const long released = framesSwapped();
     resume();
     ASSERT_TRUE(settle());
 
@@ -163,7 +159,7 @@ TEST_F(Flying, RightButtonHeldFliesHalfAUnitAFrameUntilReleased) {
 
     // Released, the camera stays put however many frames go by.
     const long stillFrames = 30;
-    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + stillFrames));
+    ASSERT_TRUE(waitForMoreFrames(stillFrames));
     EXPECT_NEAR(distanceToEarth(earth()), distance, 2.0);
 }
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <unistd.h>
 
+static const double PI = 3.14159265358979;
+
 // --- Files --------------------------------------------------------------------------------
 
 bool dataImagesPresent() {
-    for (const char *name : {"stars.bmp", "earth.bmp", "moon.bmp"}) {
+    for (const char *name : IMAGE_FILES) {
         if (access((std::string(KESTRAVO_DATA_DIR) + "/" + name).c_str(), R_OK) != 0) {
             return false;
         }
@@ -16,12 +18,11 @@ bool dataImagesPresent() {
 }
 
 void writeTestTextures(const std::string &dir) {
-    writeFile(dir + "/stars.bmp", solidBitmap(Rgb{0, 0, 0}));
     // Texel column s runs once around the Earth's axis.
-    writeFile(dir + "/earth.bmp", makeBitmap([](int s, int) {
-                  return Rgb{0, static_cast<unsigned char>(s), static_cast<unsigned char>(255 - s)};
-              }));
-    writeFile(dir + "/moon.bmp", solidBitmap(Rgb{255, 0, 0}));
+    std::vector<unsigned char> earth = makeBitmap([](int s, int) {
+        return Rgb{0, static_cast<unsigned char>(s), static_cast<unsigned char>(255 - s)};
+    });
+    writeSceneImages(dir, {solidBitmap(Rgb{0, 0, 0}), earth, solidBitmap(Rgb{255, 0, 0})});
 }
 
 // --- Pictures -----------------------------------------------------------------------------
@@ -80,15 +81,17 @@ double earthTurn(Rgb pixel) {
     return static_cast<double>(pixel.g) / (pixel.g + pixel.b);
 }
 
+double focalLength() {
+    const double halfField = 22.5 * PI / 180.0; // radians, half the vertical field of view
+    return (MAIN_WINDOW_HEIGHT / 2.0) / std::tan(halfField);
+}
+
 double distanceToEarth(const Blob &earth) {
     // A sphere of radius R at distance d is seen as a disc of radius f R / sqrt(d^2 - R^2)
-    // pixels, where f, the focal length in pixels, follows from the 45-degree vertical field
-    // of view across the window's height.
+    // pixels, where f is the focal length.
     const double earthRadius = 10.0;
-    const double pi = 3.14159265358979;
-    double focal = (WINDOW_HEIGHT / 2.0) / std::tan(22.5 * pi / 180.0);
-    double disc = std::sqrt(static_cast<double>(earth.area) / pi);
-    return std::hypot(focal * earthRadius / disc, earthRadius);
+    double disc = std::sqrt(static_cast<double>(earth.area) / PI);
+    return std::hypot(focalLength() * earthRadius / disc, earthRadius);
 }
 
 // --- The running program ------------------------------------------------------------------

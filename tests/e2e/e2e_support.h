@@ -7,12 +7,6 @@
 #include <functional>
 #include <string>
 
-// The window's size and place, as the program asks for them.
-constexpr int WINDOW_WIDTH = 640;
-constexpr int WINDOW_HEIGHT = 480;
-constexpr int WINDOW_X = 100;
-constexpr int WINDOW_Y = 100;
-
 bool dataImagesPresent(); // stars.bmp, earth.bmp and moon.bmp all in the repository's data/
 
 // The test textures: black stars, a red Moon, and an Earth whose colour runs from blue to
@@ -21,6 +15,16 @@ bool dataImagesPresent(); // stars.bmp, earth.bmp and moon.bmp all in the reposi
 void writeTestTextures(const std::string &dir);
 
 // --- Pictures -----------------------------------------------------------------------------
+
+// The centre of the picture, window pixels from the left and from the top: whatever lies
+// straight ahead of the eye appears there.
+constexpr double CENTRE_X = (MAIN_WINDOW_WIDTH - 1) / 2.0;
+constexpr double CENTRE_Y = (MAIN_WINDOW_HEIGHT - 1) / 2.0;
+
+// The focal length in pixels: the 45-degree vertical field of view across the window's
+// height. A point seen at an angle a off the line of sight is focalLength() * tan(a) pixels
+// from the centre.
+double focalLength();
 
 // A connected patch of pixels: how many, and where their centre of mass lies.
 struct Blob {

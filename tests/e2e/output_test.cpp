@@ -33,7 +33,7 @@ class ControlsText : public KestravoTest, public testing::WithParamInterface<Out
 
 TEST_P(ControlsText, IsPrintedWholeAndAlone) {
     const OutputCase &c = GetParam();
-    Start how;
+    KestravoLaunch how;
     how.args = c.args;
     how.output = c.output;
     how.outputFile = scratchDir() + "/stdout.txt";
@@ -43,7 +43,7 @@ TEST_P(ControlsText, IsPrintedWholeAndAlone) {
     if (c.ending == Ending::KilledOnceShown) {
         killProcess(process, SIGKILL);
     } else {
-        ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + RUN_FRAMES)) << "kestravo " << state();
+        ASSERT_TRUE(waitForMoreFrames(RUN_FRAMES)) << "kestravo " << state();
         ASSERT_TRUE(close()) << "kestravo did not end when closed";
     }
     EXPECT_EQ(output(), controlsText());

@@ -8,8 +8,6 @@
 
 namespace {
 
-const double CENTRE_X = (WINDOW_WIDTH - 1) / 2.0;
-const double CENTRE_Y = (WINDOW_HEIGHT - 1) / 2.0;
 // From the eye at (-250, 0, 250) to the Earth at the origin.
 const double START_DISTANCE = 353.55;
 
@@ -84,7 +82,7 @@ TEST_F(Picture, FacingWorldMinusXShowsTheSunAndItsGlow) {
 
     // Nothing moves that way, so no change of picture tells when the frame has come: wait for
     // the light at the centre instead.
-    int cx = WINDOW_WIDTH / 2, cy = WINDOW_HEIGHT / 2;
+    int cx = MAIN_WINDOW_WIDTH / 2, cy = MAIN_WINDOW_HEIGHT / 2;
     Image image;
     waitUntilPicture([&](const Image &p) { return pixelAt(p, cx, cy).g >= 240; }, &image);
 
@@ -156,19 +154,12 @@ TEST_P(Animation, PictureKeepsChangingWithoutInput) {
 
     Image first = picture();
     const int changes = 20;
-    ASSERT_EQ(waitForFrames(display, window, changes, WAIT_TIMEOUT), changes)
+    ASSERT_EQ(waitForPictureChanges(display, window, changes, WAIT_TIMEOUT), changes)
         << "the picture stopped changing";
     Image last = picture();
 
     // More than a flicker between two pictures: the scene has moved on.
-    long differing = 0;
-    for (int y = 0; y < first.height; ++y) {
-        for (int x = 0; x < first.width; ++x) {
-            Rgb a = pixelAt(first, x, y), b = pixelAt(last, x, y);
-            differing += a.r != b.r || a.g != b.g || a.b != b.b;
-        }
-    }
-    EXPECT_GE(differing, 20);
+    EXPECT_GE(countDifferentPixels(first, last, 0), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Animation,
@@ -203,16 +194,16 @@ TEST_F(Animation, EarthSpinsInPlaceAndTheMoonMovesOn) {
     // taken, so the frames between the two are known: a few of them, far from a whole turn.
     const long spinFrames = 5;
     pause();
-    const long firstFrame = framesDrawn();
+    const long firstFrame = framesSwapped();
     Image first = picture();
     resume();
     Blob earthBefore = largestBlob(first, isEarthColour);
     Blob moonBefore = largestBlob(first, isMoonColour);
     ASSERT_GT(moonBefore.area, 5) << "the Moon is not in view";
 
-    ASSERT_TRUE(waitForFramesDrawn(firstFrame + spinFrames));
+    ASSERT_TRUE(waitForFramesSwapped(firstFrame + spinFrames));
     pause();
-    const long turned = framesDrawn() - firstFrame;
+    const long turned = framesSwapped() - firstFrame;
     Image spun = picture();
     resume();
     ASSERT_LT(turned, 90) << "too many frames to tell the turn from none";
@@ -224,8 +215,8 @@ TEST_F(Animation, EarthSpinsInPlaceAndTheMoonMovesOn) {
                 earthBefore.area * 0.05);
 
     // The Moon goes round far more slowly: thirty frames take it a good three pixels on.
-    const int changes = 30;
-    ASSERT_EQ(waitForFrames(display, window, changes, WAIT_TIMEOUT), changes);
+    const long moonFrames = 30;
+    ASSERT_TRUE(waitForMoreFrames(moonFrames)) << "kestravo " << state();
     Blob moonAfter = largestBlob(picture(), isMoonColour);
     ASSERT_GT(moonAfter.area, 5) << "the Moon left the view";
     EXPECT_GT(std::hypot(moonAfter.x - moonBefore.x, moonAfter.y - moonBefore.y), 2.0);

@@ -22,7 +22,7 @@ class WindowSeenFromX : public KestravoTest, public testing::WithParamInterface<
   protected:
     // Starts kestravo with the case's arguments in an empty folder.
     void startWithArgs() {
-        Start how;
+        KestravoLaunch how;
         how.args = GetParam().args;
         start(scratchDir(), how);
     }
@@ -34,18 +34,18 @@ TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
     EXPECT_EQ(windowTitle(display, window), MAIN_WINDOW_TITLE);
     Geometry geometry;
     ASSERT_TRUE(windowGeometry(display, window, &geometry));
-    EXPECT_EQ(geometry.width, WINDOW_WIDTH);
-    EXPECT_EQ(geometry.height, WINDOW_HEIGHT);
+    EXPECT_EQ(geometry.width, MAIN_WINDOW_WIDTH);
+    EXPECT_EQ(geometry.height, MAIN_WINDOW_HEIGHT);
     // No window manager moves it on this screen, so it lands where the program asked.
-    EXPECT_EQ(geometry.x, WINDOW_X);
-    EXPECT_EQ(geometry.y, WINDOW_Y);
+    EXPECT_EQ(geometry.x, MAIN_WINDOW_X);
+    EXPECT_EQ(geometry.y, MAIN_WINDOW_Y);
     EXPECT_EQ(listWindows(display, MAIN_WINDOW_TITLE).size(), 1u) << "more than one window";
 }
 
 TEST_P(WindowSeenFromX, RunsUntilTheWindowIsClosed) {
     ASSERT_NO_FATAL_FAILURE(startWithArgs());
 
-    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + RUN_FRAMES)) << "kestravo " << state();
+    ASSERT_TRUE(waitForMoreFrames(RUN_FRAMES)) << "kestravo " << state();
 
     ASSERT_TRUE(close()) << "kestravo did not end when closed";
     EXPECT_EQ(state(), "exited with status 0");

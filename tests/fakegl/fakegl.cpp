@@ -1,6 +1,6 @@
 // The recording stand-in's entry points. Each one logs its name and arguments and otherwise
-// does nothing, except where the program relies on a result: glGenTextures hands out
-// increasing names, and glutMainLoop returns at once so that the code after it can be seen.
+// does nothing, except where the program relies on a result: glGenTextures and glGenLists hand
+// out increasing names, and glutMainLoop returns at once so that the code after it can be seen.
 // The client-side arrays are kept as they are set, so that a draw from them logs the values
 // it read.
 #include "fakegl.h"
@@ -17,8 +17,16 @@ std::vector<GlCall> calls;
 bool recording = true;
 std::vector<unsigned char> texImage;
 GLuint nextTextureName = 1;
+GLuint nextListName = 1;
 long sizeAtGlutInit = -1;
 long sizeAtCreateWindow = -1;
+
+// Appends one call to the log. Kept out of line, so that the test below is all that an entry
+// point holds when the log is off.
+[[gnu::noinline]] void append(const char *name, std::initializer_list<double> args,
+                              const char *text, std::uintptr_t callback) {
+    calls.push_back(GlCall{name, std::vector<double>(args), text, callback});
+}
 
 // A client-side array as glEnableClientState and its gl*Pointer call left it.
 struct ClientArray {
@@ -64,11 +72,16 @@ void setArray(GLenum which, GLint size, GLenum type, GLsizei stride, const GLvoi
 }
 
 // The arguments come as a list on the caller's stack; only a call that is recorded copies them
-// to the heap, so a long unrecorded run costs no more than the calls themselves.
-void record(const char *name, std::initializer_list<double> args, const char *text = "",
-            std::uintptr_t callback = 0) {
-    if (recording) {
-        calls.push_back(GlCall{name, std::vector<double>(args), text, callback});
+// to the heap. With the log off an entry point does no more than test a flag and return. The
+// CPU benchmark's copy of this file is compiled with FAKEGL_LOG_CALLS 0, which leaves even the
+// test out: its entry points are empty, so that what it times is the program's own work.
+#ifndef FAKEGL_LOG_CALLS
+#define FAKEGL_LOG_CALLS 1
+#endif
+inline void record(const char *name, std::initializer_list<double> args, const char *text = "",
+                   std::uintptr_t callback = 0) {
+    if (FAKEGL_LOG_CALLS && recording) {
+        append(name, args, text, callback);
     }
 }
 
@@ -94,6 +107,7 @@ void resetGlCalls() {
     calls.clear();
     texImage.clear();
     nextTextureName = 1;
+    nextListName = 1;
     sizeAtGlutInit = -1;
     sizeAtCreateWindow = -1;
     normalArray = texCoordArray = vertexArray = ClientArray{};
@@ -286,7 +300,7 @@ void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *poin
 // Logs the values the draw reads from the arrays that are on, vertex by vertex.
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     record("glDrawArrays", {double(mode), double(first), double(count)});
-    if (!recording) {
+    if (!FAKEGL_LOG_CALLS || !recording) {
         return;
     }
     std::vector<ArrayVertex> &vertices = calls.back().vertices;
@@ -294,6 +308,23 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
         vertices.push_back(ArrayVertex{arrayValues(normalArray, i), arrayValues(texCoordArray, i),
                                        arrayValues(vertexArray, i)});
     }
+}
+
+// Display lists, which the floor benchmark's frame replays its meshes from.
+GLuint glGenLists(GLsizei range) {
+    GLuint first = nextListName;
+    nextListName += static_cast<GLuint>(range);
+    record("glGenLists", {double(range)});
+    return first;
+}
+void glNewList(GLuint list, GLenum mode) {
+    record("glNewList", {double(list), double(mode)});
+}
+void glEndList() {
+    record("glEndList", {});
+}
+void glCallList(GLuint list) {
+    record("glCallList", {double(list)});
 }
 
 // --- GLU ----------------------------------------------------------------------------------

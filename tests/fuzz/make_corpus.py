@@ -8,19 +8,15 @@ PNG and plain noise. The script is deterministic; run it again only to change th
 import os
 import random
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "corpus")
 
-
-def bitmap(width, height, bits, pixel_bytes, palette=b""):
-    """A bitmap file: the two headers, the palette and the pixel bytes as given."""
-    offset = 54 + len(palette)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixel_bytes),
-                       2835, 2835, len(palette) // 4, 0)
-    head = b"BM" + struct.pack("<IHHI", offset + len(pixel_bytes), 0, 0, offset)
-    return head + info + palette + pixel_bytes
+sys.dont_write_bytecode = True  # no __pycache__ left in the tools
+sys.path.insert(0, os.path.join(HERE, os.pardir, os.pardir, "tools"))
+import raster  # noqa: E402  (the project's one bitmap writer)
 
 
 def good():
@@ -30,7 +26,7 @@ def good():
         for column in range(256):
             blue = 255 if (column // 32 + row // 32) % 2 else 0
             rows += bytes((blue, row, column))
-    return bitmap(256, 256, 24, bytes(rows))
+    return raster.bitmap_file(256, 256, 24, bytes(rows))
 
 
 def png():
@@ -57,11 +53,11 @@ def main():
         "headers-only.bmp": whole[:54],
         "headers-and-one-byte.bmp": whole[:55],
         "ends-inside-pixel-100.bmp": whole[:54 + 3 * 100 + 2],
-        "32bit-16x16.bmp": bitmap(16, 16, 32, bytes(rng.randrange(256) for _ in range(1024))),
-        "8bit-palette-16x16.bmp": bitmap(
+        "32bit-16x16.bmp": raster.bitmap_file(16, 16, 32, bytes(rng.randrange(256) for _ in range(1024))),
+        "8bit-palette-16x16.bmp": raster.bitmap_file(
             16, 16, 8, bytes(range(256)),
             palette=b"".join(bytes((i, 255 - i, 128, 0)) for i in range(256))),
-        "top-down-16x16.bmp": bitmap(16, -16, 24, bytes(rng.randrange(256) for _ in range(768))),
+        "top-down-16x16.bmp": raster.bitmap_file(16, -16, 24, bytes(rng.randrange(256) for _ in range(768))),
         "png-signature.bmp": png(),
         "noise-4096.bmp": bytes(rng.randrange(256) for _ in range(4096)),
     }

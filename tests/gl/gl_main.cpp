@@ -1,5 +1,6 @@
 // Entry point of the real-GL tests: one GLUT window gives every test a current OpenGL context
 // (Mesa's llvmpipe), on a private X display of the test process's own.
+#include "app/app.h"
 #include "gl_context.h"
 #include "kestravo_test.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char **argv) {
         }
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(640, 480);
+        glutInitWindowSize(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
         glutCreateWindow("kestravo gl tests");
         glContextReady = true;
     }

@@ -4,14 +4,14 @@
 #include "camera/camera.h"
 #include "scene/scene.h"
 
-#include "fixtures.h"
+#include "helpers.h"
 #include "gl_context.h"
 
 #include <cmath>
 
 namespace {
 
-const int WIDTH = 640, HEIGHT = 480; // the program's window size, pixels
+const int WIDTH = MAIN_WINDOW_WIDTH, HEIGHT = MAIN_WINDOW_HEIGHT; // pixels
 
 // Fixture images in solid colours, so that each thing on screen can be told by its colour.
 const Rgb STARS_BLUE = {0, 0, 160};
@@ -22,19 +22,13 @@ class Scene : public RealGl {
   protected:
     ScratchDir dir;
 
-    void writeImages(bool stars, bool earth, bool moon) {
-        if (stars) {
-            writeFile(dir.file("stars.bmp"), solidBitmap(STARS_BLUE));
-        }
-        if (earth) {
-            writeFile(dir.file("earth.bmp"), solidBitmap(EARTH_GREEN));
-        }
-        if (moon) {
-            writeFile(dir.file("moon.bmp"), solidBitmap(MOON_RED));
-        }
-    }
+    // Writes the images asked for; the others are missing.
     void setUpScene(bool stars, bool earth, bool moon) {
-        writeImages(stars, earth, moon);
+        auto imageIf = [](bool wanted, Rgb colour) {
+            return wanted ? solidBitmap(colour) : std::vector<unsigned char>{};
+        };
+        writeSceneImages(dir.path, {imageIf(stars, STARS_BLUE), imageIf(earth, EARTH_GREEN),
+                                    imageIf(moon, MOON_RED)});
         WorkingDirectory inside(dir.path);
         initScene();
         reshape(WIDTH, HEIGHT);

@@ -108,8 +108,9 @@ void prepare(const std::string &dir, const Case &c) {
         const char *name;
         bool bad;
         Rgb good;
-    } images[] = {
-        {"stars.bmp", c.stars, STARS}, {"earth.bmp", c.earth, EARTH}, {"moon.bmp", c.moon, MOON}};
+    } images[] = {{IMAGE_FILES[TEX_STARS], c.stars, STARS},
+                  {IMAGE_FILES[TEX_EARTH], c.earth, EARTH},
+                  {IMAGE_FILES[TEX_MOON], c.moon, MOON}};
     for (const auto &image : images) {
         if (image.bad) {
             ASSERT_NO_FATAL_FAILURE(writeBadFile(dir + "/" + image.name, c));

@@ -4,8 +4,6 @@
 // suppression may be able to match an error that starts in the program's own code.
 #include "kestravo_test.h"
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fnmatch.h>
@@ -160,12 +158,12 @@ TEST(MemcheckSuppressions, CoverOnlyLibrariesAndGiveTheirReasons) {
 
 TEST_F(Memcheck, ADrivenRunAndItsCloseLeaveNoError) {
     std::string dir = scratchDir();
-    writeFile(
-        dir + "/stars.bmp", makeBitmap([](int column, int row) {
-            return Rgb{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 90};
-        }));
-    writeFile(dir + "/earth.bmp", solidBitmap(Rgb{20, 90, 200}));
-    writeFile(dir + "/moon.bmp", solidBitmap(Rgb{150, 150, 150}));
+    writeSceneImages(
+        dir,
+        {makeBitmap([](int column, int row) {
+             return Rgb{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 90};
+         }),
+         solidBitmap(Rgb{20, 90, 200}), solidBitmap(Rgb{150, 150, 150})});
 
     // Mesa's software renderer, drawing on the program's own thread: the driver's worker
     // threads would only slow valgrind down, which runs one thread at a time.
@@ -174,7 +172,7 @@ TEST_F(Memcheck, ADrivenRunAndItsCloseLeaveNoError) {
     setenv("LP_NUM_THREADS", "0", 1);
 
     const std::string report = dir + "/memcheck.xml";
-    Start how;
+    KestravoLaunch how;
     how.runner = {
         VALGRIND,
         "--tool=memcheck",
@@ -199,11 +197,10 @@ TEST_F(Memcheck, ADrivenRunAndItsCloseLeaveNoError) {
     dragInWindow(display, window, 320, 240, -30, 30, 3);
     const unsigned rightButton = 3;
     pressButton(display, rightButton);
-    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + HELD_FRAMES, SLOW_LIMIT)) << state();
+    ASSERT_TRUE(waitForMoreFrames(HELD_FRAMES, SLOW_LIMIT)) << state();
     releaseButton(display, rightButton);
-    XResizeWindow(display, window, 500, 300);
-    XSync(display, False);
-    ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + DRIVEN_FRAMES, SLOW_LIMIT)) << state();
+    resizeWindow(display, window, 500, 300);
+    ASSERT_TRUE(waitForMoreFrames(DRIVEN_FRAMES, SLOW_LIMIT)) << state();
     ASSERT_TRUE(running()) << "kestravo " << state();
 
     ASSERT_TRUE(close(SLOW_LIMIT)) << "kestravo did not end when its window was closed";

@@ -9,8 +9,6 @@
 // for slower growth.
 #include "kestravo_test.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -38,8 +36,6 @@ constexpr long GROWTH_LIMIT_KIB = 8 * 1024;
 
 constexpr int MAX_WIDTH = 800;
 constexpr int MAX_HEIGHT = 600;
-constexpr int START_WIDTH = 640;
-constexpr int START_HEIGHT = 480;
 
 double runSeconds() {
     const char *text = std::getenv("KESTRAVO_SOAK_SECONDS");
@@ -60,11 +56,6 @@ long residentKiB(pid_t pid) {
         status.ignore(1 << 12, '\n');
     }
     return -1;
-}
-
-void resize(Display *display, Window window, int width, int height) {
-    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(display, False);
 }
 
 // Sends one random piece of input, as a restless user would.
@@ -92,8 +83,8 @@ void randomInput(Display *display, Window window, std::mt19937 &random) {
     } else if (kind < 85) {
         // Now and then a sliver of a window, which the projection must survive.
         bool sliver = pick(0, 9) == 0;
-        resize(display, window, sliver ? pick(1, 3) : pick(1, MAX_WIDTH),
-               sliver ? pick(1, 3) : pick(1, MAX_HEIGHT));
+        resizeWindow(display, window, sliver ? pick(1, 3) : pick(1, MAX_WIDTH),
+                     sliver ? pick(1, 3) : pick(1, MAX_HEIGHT));
     } else {
         sleepSeconds(pick(20, 100) / 1000.0);
     }
@@ -103,12 +94,12 @@ void randomInput(Display *display, Window window, std::mt19937 &random) {
 // The star image: red across and green up, so that any turn moves a pattern across the
 // window. The Earth and the Moon are flat colours, so their spinning changes little.
 void writeSoakImages(const std::string &dir) {
-    writeFile(
-        dir + "/stars.bmp", makeBitmap([](int column, int row) {
-            return Rgb{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 60};
-        }));
-    writeFile(dir + "/earth.bmp", solidBitmap(Rgb{0, 0, 220}));
-    writeFile(dir + "/moon.bmp", solidBitmap(Rgb{160, 160, 160}));
+    writeSceneImages(
+        dir,
+        {makeBitmap([](int column, int row) {
+             return Rgb{static_cast<unsigned char>(column), static_cast<unsigned char>(row), 60};
+         }),
+         solidBitmap(Rgb{0, 0, 220}), solidBitmap(Rgb{160, 160, 160})});
 }
 
 using Soak = KestravoTest;
@@ -120,11 +111,11 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
 
     // The largest and the smallest window first, each drawn in, so that the baseline already
     // holds buffers of the largest size.
-    resize(display, window, MAX_WIDTH, MAX_HEIGHT);
+    resizeWindow(display, window, MAX_WIDTH, MAX_HEIGHT);
     ASSERT_TRUE(settle());
-    resize(display, window, 1, 1);
+    resizeWindow(display, window, 1, 1);
     ASSERT_TRUE(settle());
-    resize(display, window, START_WIDTH, START_HEIGHT);
+    resizeWindow(display, window, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
 
     std::mt19937 random(SEED);
     const double run = runSeconds();
@@ -143,7 +134,7 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
                                << " s";
         // Every sample is taken at the starting size, once a few frames have been drawn at
         // it, so that the window's buffers weigh the same in all of them.
-        resize(display, window, START_WIDTH, START_HEIGHT);
+        resizeWindow(display, window, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
         ASSERT_TRUE(settle()) << "kestravo " << state();
         last = residentKiB(process.pid);
         ASSERT_GT(last, 0);
@@ -173,11 +164,13 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
     // Still answering: a half turn changes the picture by far more than the animation alone.
     const unsigned rightButton = 3;
     releaseButton(display, rightButton);
-    resize(display, window, START_WIDTH, START_HEIGHT);
+    resizeWindow(display, window, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
     focusWindow(display, window);
     Image before, after;
     ASSERT_TRUE(waitUntilPicture(
-        [](const Image &p) { return p.width == START_WIDTH && p.height == START_HEIGHT; },
+        [](const Image &p) {
+            return p.width == MAIN_WINDOW_WIDTH && p.height == MAIN_WINDOW_HEIGHT;
+        },
         &before));
     // Frames at the new size, then two pictures as many frames apart as the turn is given.
     // Where the random flight ended near the Moon's orbit, the Moon sweeping past can change
@@ -186,13 +179,14 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
     const int tolerance = 24;
     const int tries = 3;
     for (int attempt = 1; attempt <= tries; ++attempt) {
-        ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + pauseFrames));
+        ASSERT_TRUE(waitForMoreFrames(pauseFrames));
         before = picture();
-        ASSERT_TRUE(waitForFramesDrawn(framesDrawn() + pauseFrames));
+        ASSERT_TRUE(waitForMoreFrames(pauseFrames));
         Image settled = picture();
         const long byAnimation = countDifferentPixels(before, settled, tolerance);
         ASSERT_TRUE(typeText(display, std::string(36, 'd'))); // 36 turns of 5 degrees
-        const long enough = std::max(3 * byAnimation, long{START_WIDTH * START_HEIGHT / 4});
+        const long enough =
+            std::max(3 * byAnimation, long{MAIN_WINDOW_WIDTH * MAIN_WINDOW_HEIGHT / 4});
         bool answered = waitUntilPicture(
             [&](const Image &p) { return countDifferentPixels(settled, p, tolerance) > enough; },
             &after);

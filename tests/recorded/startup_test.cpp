@@ -5,7 +5,7 @@
 #include "camera/camera.h"
 #include "scene/scene.h"
 
-#include "fixtures.h"
+#include "helpers.h"
 #include "recording.h"
 
 #include <GL/glut.h>

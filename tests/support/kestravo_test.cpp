@@ -3,7 +3,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <sys/wait.h>
 
 // Frames to wait after input for it to show: the frame being drawn when the input came may
@@ -85,7 +84,7 @@ std::string KestravoTest::scratchDir() {
     return scratchDirs_.back()->path;
 }
 
-void KestravoTest::start(const std::string &dir, const Start &how) {
+void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
     how_ = how;
     swapLog_ = scratchDir() + "/frames.log";
     // Only a window that was not there before is this start's.
@@ -100,19 +99,14 @@ void KestravoTest::start(const std::string &dir, const Start &how) {
     launch.workDir = dir;
     launch.output = how.output;
     launch.outputFile = how.outputFile;
-    // The swap clock goes in front of whatever is preloaded already (the sanitizer build
-    // preloads the GL driver).
-    const char *preloaded = std::getenv("LD_PRELOAD");
-    launch.environment = {std::string("LD_PRELOAD=") + KESTRAVO_SWAP_CLOCK + " " +
-                              (preloaded ? preloaded : ""),
-                          "KESTRAVO_SWAP_LOG=" + swapLog_};
+    useSwapClock(&launch, swapLog_);
     std::string error;
     process = startProcess(launch, &error);
     ASSERT_GT(process.pid, 0) << error;
 
     window = waitForWindow(display, MAIN_WINDOW_TITLE, before, how.timeout);
     ASSERT_NE(window, 0u) << "no window appeared; kestravo " << state();
-    ASSERT_TRUE(waitForFramesDrawn(FIRST_FRAMES, how.timeout))
+    ASSERT_TRUE(waitForFramesSwapped(FIRST_FRAMES, how.timeout))
         << "no frame was drawn; kestravo " << state();
     focusWindow(display, window);
 }
@@ -151,40 +145,20 @@ std::string KestravoTest::output() {
 
 // --- Frames -------------------------------------------------------------------------------
 
-long KestravoTest::framesDrawn() {
-    // The swap clock appends "frame nanoseconds" for every frame, one write a line: the last
-    // complete line has the count.
-    std::ifstream log(swapLog_, std::ios::binary | std::ios::ate);
-    const std::streamoff tail = 128; // bytes: more than two lines
-    std::streamoff size = log.tellg();
-    if (!log || size <= 0) {
-        return 0;
-    }
-    log.seekg(size > tail ? size - tail : 0);
-    std::string text(static_cast<size_t>(size > tail ? tail : size), '\0');
-    log.read(text.data(), static_cast<std::streamsize>(text.size()));
-    size_t end = text.rfind('\n');
-    if (end == std::string::npos) {
-        return 0;
-    }
-    size_t begin = text.rfind('\n', end - 1);
-    begin = begin == std::string::npos ? 0 : begin + 1;
-    return std::strtol(text.c_str() + begin, nullptr, 10);
+long KestravoTest::framesSwapped() {
+    return ::framesSwapped(swapLog_);
 }
 
-bool KestravoTest::waitForFramesDrawn(long total, double timeout) {
-    double deadline = nowSeconds() + timeout;
-    while (framesDrawn() < total) {
-        if (!running() || nowSeconds() > deadline) {
-            return false;
-        }
-        sleepSeconds(0.002);
-    }
-    return true;
+bool KestravoTest::waitForFramesSwapped(long total, double timeout) {
+    return ::waitForFramesSwapped(swapLog_, process, total, timeout);
+}
+
+bool KestravoTest::waitForMoreFrames(long frames, double timeout) {
+    return ::waitForMoreFrames(swapLog_, process, frames, timeout);
 }
 
 bool KestravoTest::settle() {
-    return waitForFramesDrawn(framesDrawn() + SETTLE_FRAMES);
+    return waitForMoreFrames(SETTLE_FRAMES);
 }
 
 void KestravoTest::pause() {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/app.h"
-#include "fixtures.h"
+#include "helpers.h"
 #include "xdrive/xdrive.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,9 @@ constexpr double WAIT_TIMEOUT = 60.0; // seconds
 // with the process. False, with the reason, if none could be started.
 bool usePrivateDisplay(std::string *error);
 
-// How the fixture starts the program.
-struct Start {
+// How the fixture starts kestravo: what xdrive's Launch says for any program, in the terms a
+// test needs.
+struct KestravoLaunch {
     std::vector<std::string> args;   // the program's own arguments
     std::vector<std::string> runner; // a command to run it under (valgrind and its options)
     Output output = Output::Pipe;    // where its standard output goes
@@ -43,16 +44,19 @@ class KestravoTest : public testing::Test {
 
     // Starts kestravo in dir, waits for its window and its first frames, and gives the window
     // the keyboard focus and the pointer. Use it through ASSERT_NO_FATAL_FAILURE.
-    void start(const std::string &dir, const Start &how = {});
+    void start(const std::string &dir, const KestravoLaunch &how = {});
     // A new scratch folder, removed after the test.
     std::string scratchDir();
 
     // --- Frames ---------------------------------------------------------------------------
-    // The frames the program has swapped to the screen so far.
-    long framesDrawn();
-    // Waits until the program has drawn `total` frames since it started; false at the
+    // Counted by the swap clock (see xdrive.h). The frames the program has swapped to the
+    // screen so far.
+    long framesSwapped();
+    // Waits until the program has swapped `total` frames since it started; false at the
     // timeout, or at once if it ended.
-    bool waitForFramesDrawn(long total, double timeout = WAIT_TIMEOUT);
+    bool waitForFramesSwapped(long total, double timeout = WAIT_TIMEOUT);
+    // Waits for `frames` more frames than it has swapped so far.
+    bool waitForMoreFrames(long frames, double timeout = WAIT_TIMEOUT);
     // Waits for a few more frames, so that the input sent so far shows in the window.
     bool settle();
     // Stops the program where it is, and lets it go on: input sent in between reaches it all
@@ -84,7 +88,7 @@ class KestravoTest : public testing::Test {
 
   private:
     std::vector<std::unique_ptr<ScratchDir>> scratchDirs_;
-    Start how_;
+    KestravoLaunch how_;
     std::string swapLog_; // the swap clock's log of the frames
     std::string printed_; // what came through the pipe
 };

@@ -2,7 +2,7 @@
 // what a short or a long file gives, and a file that is not there.
 #include "scene/scene.h"
 
-#include "fixtures.h"
+#include "helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +78,11 @@ TEST(BitmapReading, AFileEndingInsideThePixelsRepeatsThePixelDuringWhichItEnded)
     const Case cases[] = {
         // ends after pixel 9: pixel 10's first read meets the end, the holder keeps pixel 9's
         // green and red
-        {FIXTURE_HEADER + 30, 10, Rgb{9, 0, 255}},
+        {BITMAP_HEADER_BYTES + 30, 10, Rgb{9, 0, 255}},
         // one byte of pixel 10 read: its blue, then the end
-        {FIXTURE_HEADER + 31, 10, Rgb{9, 255, 7}},
+        {BITMAP_HEADER_BYTES + 31, 10, Rgb{9, 255, 7}},
         // two bytes of pixel 10 read: blue and green, then the end
-        {FIXTURE_HEADER + 32, 10, Rgb{255, 0, 7}},
+        {BITMAP_HEADER_BYTES + 32, 10, Rgb{255, 0, 7}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.length);

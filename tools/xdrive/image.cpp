@@ -1,6 +1,5 @@
-// Reading a window's pixels back from the server and saving them as PNG. An animated program
-// changes its picture on every frame it draws, so watching the picture change is also how
-// frames are counted from outside without touching the program.
+// Reading a window's pixels back from the server, saving them as PNG, and waiting for the
+// picture to appear or to change.
 #include "xdrive.h"
 
 #include <X11/Xlib.h>
@@ -116,20 +115,20 @@ Image waitForPicture(Display *display, Window window, double timeoutSeconds) {
     return Image{};
 }
 
-int waitForFrames(Display *display, Window window, int frames, double timeoutSeconds) {
+int waitForPictureChanges(Display *display, Window window, int changes, double timeoutSeconds) {
     double deadline = nowSeconds() + timeoutSeconds;
     Image last = grabWindow(display, window);
-    int changes = 0;
-    while (changes < frames && nowSeconds() < deadline) {
+    int seen = 0;
+    while (seen < changes && nowSeconds() < deadline) {
         sleepSeconds(0.005);
         Image next = grabWindow(display, window);
         if (next.rgb.empty()) {
             break;
         }
         if (next.rgb != last.rgb) {
-            ++changes;
+            ++seen;
             last = std::move(next);
         }
     }
-    return changes;
+    return seen;
 }

@@ -161,10 +161,16 @@ bool isRunning(Process &process) {
         return false;
     }
     int status = 0;
-    if (waitpid(process.pid, &status, WNOHANG) == process.pid) {
+    pid_t ended = waitpid(process.pid, &status, WNOHANG);
+    if (ended == process.pid) {
         process.exited = true;
         process.status = status;
         return false;
+    }
+    // A process that another started (a shell script's, handed over by its id) cannot be
+    // reaped here: it runs while it can still be sent a signal.
+    if (ended < 0 && errno == ECHILD) {
+        return kill(process.pid, 0) == 0;
     }
     return true;
 }

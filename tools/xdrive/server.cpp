@@ -8,10 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-// Large enough for every window the tests and tools open: the program's 640 by 480 at
-// (100, 100), and windows resized up to 800 by 600.
-static const char SCREEN[] = "1280x1024x24"; // pixels across, down, and bits per pixel
-static const double STOP_TIMEOUT = 10.0;     // seconds for the server to end when asked
+static const int SCREEN_DEPTH = 24;      // bits per pixel: 8 for each of red, green and blue
+static const double STOP_TIMEOUT = 10.0; // seconds for the server to end when asked
 
 // Reads one line from the pipe, without its newline; false at the timeout or the pipe's end.
 static bool readLine(int fd, double timeoutSeconds, std::string *line) {
@@ -38,12 +36,15 @@ static bool readLine(int fd, double timeoutSeconds, std::string *line) {
     }
 }
 
-bool startPrivateDisplay(PrivateDisplay *display, double timeoutSeconds, std::string *error) {
+bool startPrivateDisplay(PrivateDisplay *display, double timeoutSeconds, std::string *error,
+                         int screenWidth, int screenHeight) {
+    const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
+                               "x" + std::to_string(SCREEN_DEPTH);
     Launch launch;
     launch.program = KESTRAVO_XVFB;
     // -displayfd 1: take the first free display number and write it to standard output once
     // the server accepts connections. -noreset: stay as it is when the last client leaves.
-    launch.args = {"-displayfd", "1", "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"};
+    launch.args = {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     launch.output = Output::Pipe;
     display->server = startProcess(launch, error);
     if (display->server.pid <= 0) {

@@ -140,6 +140,12 @@ bool windowGeometry(Display *display, Window window, Geometry *geometry) {
     return true;
 }
 
+void resizeWindow(Display *display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned int>(width),
+                  static_cast<unsigned int>(height));
+    XSync(display, False);
+}
+
 void closeWindow(Display *display, Window window) {
     XEvent event = {};
     event.xclient.type = ClientMessage;

@@ -2,7 +2,8 @@
 // It starts the program, finds its window, types and moves the mouse through the XTest
 // extension, reads back the window's pixels and closes the window as a window manager would.
 // It can also start a private X server (Xvfb) for all of that, so that nothing ever reaches
-// the screen of the person at the machine. The tests and the screenshot tool are built on it.
+// the screen of the person at the machine, and count the frames the program draws through the
+// swap clock. The tests, the benchmarks and the screenshot tool are built on it.
 //
 // Everything is a free function on plain structs. Functions that wait take a timeout in
 // seconds and report failure instead of hanging; none of them throws.
@@ -55,7 +56,8 @@ struct Process {
 // Starts the program. On failure pid stays -1 and error says why. The program is killed when
 // the thread that started it ends, so a crashed or killed caller never leaves it running.
 Process startProcess(const Launch &launch, std::string *error);
-// True while the process has not ended; reaps it once it has.
+// True while the process has not ended; reaps it once it has. A process that is not the
+// caller's child (known by its id alone) counts as running while it exists.
 bool isRunning(Process &process);
 // Waits for the process to end; false if it is still running after the timeout.
 bool waitForExit(Process &process, double timeoutSeconds);
@@ -65,6 +67,32 @@ void killProcess(Process &process, int signal = SIGKILL);
 std::string readToEnd(int &fd, double timeoutSeconds);
 // "running", "exited with status N" or "killed by signal N", for messages.
 std::string describeState(Process &process);
+
+// --- Frames -------------------------------------------------------------------------------
+//
+// The swap clock (tools/swap_clock.cpp), preloaded into a program, appends a line "frame
+// nanoseconds" to a log file after each buffer swap: frame 1 and then every frame, the time on
+// CLOCK_MONOTONIC. These functions start a program with it and read its log.
+
+struct SwapMark {
+    long frame = 0;            // counted from 1
+    long long nanoseconds = 0; // CLOCK_MONOTONIC when that frame had been swapped
+};
+
+// Adds to the launch's environment what loads the swap clock and has it log to logPath (which
+// it appends to). With exitAfter above 0 the clock ends the program right after that frame.
+void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter = 0);
+// Every whole line of the log, in order; empty while there is none.
+std::vector<SwapMark> readSwapLog(const std::string &logPath);
+// The frames swapped so far: the number on the log's last line, 0 before the first frame.
+long framesSwapped(const std::string &logPath);
+// Waits until `total` frames have been swapped since the program started; false at the
+// timeout, or at once if the process has ended.
+bool waitForFramesSwapped(const std::string &logPath, Process &process, long total,
+                          double timeoutSeconds);
+// Waits for `frames` more frames than have been swapped so far.
+bool waitForMoreFrames(const std::string &logPath, Process &process, long frames,
+                       double timeoutSeconds);
 
 // --- A private display --------------------------------------------------------------------
 
@@ -78,8 +106,14 @@ struct PrivateDisplay {
 // Starts Xvfb on a display number that no other server holds. The server picks the number
 // itself and tells it through -displayfd, so any number of private displays can start at the
 // same moment without racing for one. The server ends with the thread that started it. False,
-// with the reason, if it does not say its number within the timeout.
-bool startPrivateDisplay(PrivateDisplay *display, double timeoutSeconds, std::string *error);
+// with the reason, if it does not say its number within the timeout. The default screen holds
+// every window the tests and tools open: the program's at its place, and windows resized up
+// to 800 by 600; the benchmarks ask for a larger one.
+constexpr int PRIVATE_SCREEN_WIDTH = 1280;  // pixels
+constexpr int PRIVATE_SCREEN_HEIGHT = 1024; // pixels
+bool startPrivateDisplay(PrivateDisplay *display, double timeoutSeconds, std::string *error,
+                         int screenWidth = PRIVATE_SCREEN_WIDTH,
+                         int screenHeight = PRIVATE_SCREEN_HEIGHT);
 // Asks the server to end, so that it removes its socket and lock file, and reaps it.
 void stopPrivateDisplay(PrivateDisplay *display);
 
@@ -111,6 +145,9 @@ struct Geometry {
 // False if the window is gone.
 bool windowGeometry(Display *display, Window window, Geometry *geometry);
 std::string windowTitle(Display *display, Window window);
+// Resizes the window as a window manager would: the program gets the new size as an event,
+// as from a user dragging the window's border, and calls its reshape callback.
+void resizeWindow(Display *display, Window window, int width, int height);
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the window.
 void closeWindow(Display *display, Window window);
 
@@ -151,6 +188,7 @@ bool isBlack(const Image &image);
 // Waits for the window to show a picture that is not all black (the first frame). Returns it,
 // or an empty image after the timeout.
 Image waitForPicture(Display *display, Window window, double timeoutSeconds);
-// Waits until the picture has changed `frames` times, which for an animated window means that
-// at least that many frames were drawn. Returns how many changes were seen before the timeout.
-int waitForFrames(Display *display, Window window, int frames, double timeoutSeconds);
+// Waits until the picture has changed `changes` times, for a test that awaits a changed picture
+// itself (to count frames, use the swap clock above). Returns how many changes were seen
+// before the timeout.
+int waitForPictureChanges(Display *display, Window window, int changes, double timeoutSeconds);

@@ -1,10 +1,13 @@
-// Small fixtures shared by every kind of test: the program's controls text, colours, bitmap
-// files made to order, files written and read whole, a scratch folder that cleans up after
-// itself, and a change of the current folder for the length of a test. The program reads its
-// images from its current folder, so most tests need the last two.
+// Small helpers shared by every kind of test: the program's controls text, colours, bitmap
+// files made to order and the scene's three images written under the program's names, files
+// written and read whole, a scratch folder that cleans up after itself, and a change of the
+// current folder for the length of a test. The program reads its images from its current
+// folder, so most tests need the last two. (The fixture that runs the real program is in
+// kestravo_test.h.)
 #pragma once
 
 #include "app/app.h"
+#include "scene/scene.h"
 
 #include <functional>
 #include <ostream>
@@ -32,11 +35,6 @@ std::ostream &operator<<(std::ostream &out, Rgb c);
 
 // --- Bitmap files -------------------------------------------------------------------------
 
-constexpr int FIXTURE_SIZE = 256;                            // pixels per side of a good bitmap
-constexpr int FIXTURE_HEADER = 54;                           // bytes before the pixels
-constexpr int FIXTURE_PIXEL_BYTES = 256 * 256 * 3;           // bytes of pixel data
-constexpr int FIXTURE_FILE_BYTES = 54 + FIXTURE_PIXEL_BYTES; // a complete file
-
 // The bytes of a Windows bitmap as an image editor writes it: the 14-byte file header and the
 // 40-byte info header, a palette of 256 entries when bitsPerPixel is 8, then the rows, each
 // padded to a multiple of four bytes. A positive height stores the rows bottom-up, a negative
@@ -46,9 +44,18 @@ constexpr int FIXTURE_FILE_BYTES = 54 + FIXTURE_PIXEL_BYTES; // a complete file
 std::vector<unsigned char> bitmapFile(int width, int height, int bitsPerPixel,
                                       const std::function<Rgb(int column, int row)> &colourAt);
 
-// The one shape the program reads: 256 by 256, 24 bits per pixel, bottom-up.
+// The one shape the program reads (BITMAP_SIZE pixels square, 24 bits per pixel, bottom-up).
 std::vector<unsigned char> makeBitmap(const std::function<Rgb(int column, int row)> &colourAt);
 std::vector<unsigned char> solidBitmap(Rgb colour);
+
+// The scene's three image files, by the names the program reads them under. An empty one is
+// not written, so that the program finds that file missing.
+struct SceneImages {
+    std::vector<unsigned char> stars;
+    std::vector<unsigned char> earth;
+    std::vector<unsigned char> moon;
+};
+void writeSceneImages(const std::string &dir, const SceneImages &images);
 
 // --- Files and folders --------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
-// The shared fixtures; see fixtures.h.
-#include "fixtures.h"
+// The shared test helpers; see helpers.h.
+#include "helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -73,11 +73,23 @@ std::vector<unsigned char> bitmapFile(int width, int height, int bitsPerPixel,
 }
 
 std::vector<unsigned char> makeBitmap(const std::function<Rgb(int column, int row)> &colourAt) {
-    return bitmapFile(FIXTURE_SIZE, FIXTURE_SIZE, 24, colourAt);
+    return bitmapFile(BITMAP_SIZE, BITMAP_SIZE, 24, colourAt);
 }
 
 std::vector<unsigned char> solidBitmap(Rgb colour) {
     return makeBitmap([colour](int, int) { return colour; });
+}
+
+void writeSceneImages(const std::string &dir, const SceneImages &images) {
+    const std::vector<unsigned char> *bySlot[3] = {};
+    bySlot[TEX_STARS] = &images.stars;
+    bySlot[TEX_EARTH] = &images.earth;
+    bySlot[TEX_MOON] = &images.moon;
+    for (int slot = 0; slot < 3; ++slot) {
+        if (!bySlot[slot]->empty()) {
+            writeFile(dir + "/" + IMAGE_FILES[slot], *bySlot[slot]);
+        }
+    }
 }
 
 // --- Files and folders --------------------------------------------------------------------

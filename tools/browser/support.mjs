@@ -1,6 +1,7 @@
-// What the browser tests share: a static web server for the built page, headless Chromium
-// drawing with the machine's OpenGL (Mesa, through ANGLE), the demo opened in a tab with its
-// frames counted, and the canvas read back as pixels.
+// What the browser tests, the web screenshot tool and the web benchmark share: a static web
+// server for the built page, headless Chromium drawing with the machine's OpenGL (Mesa,
+// through ANGLE), the demo opened in a tab with its frames counted, and the canvas read back
+// as pixels. Its driver (puppeteer-core, pngjs) is pinned in package.json beside it.
 //
 // Nothing here waits for a length of time. Every wait is for a condition (the program
 // started, a number of frames drawn), with a generous limit that only ends a test that has
@@ -15,15 +16,22 @@ import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = '/usr/bin/chromium'; // Debian's, never a browser of puppeteer's own
 export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
-export const CANVAS_WIDTH = 640; // pixels
-export const CANVAS_HEIGHT = 480; // pixels
+
+// The program's header, where its window's size and its controls text are defined.
+const APP_HEADER = fs.readFileSync(new URL('../../src/app/app.h', import.meta.url), 'utf8');
+
+// A whole-number constant of the header, such as MAIN_WINDOW_WIDTH.
+function programConstant(name) {
+  return Number(APP_HEADER.match(new RegExp(`\\b${name}\\s*=\\s*(\\d+)\\s*;`))[1]);
+}
+export const CANVAS_WIDTH = programConstant('MAIN_WINDOW_WIDTH'); // pixels
+export const CANVAS_HEIGHT = programConstant('MAIN_WINDOW_HEIGHT'); // pixels
 
 // What the program prints when it starts, to the byte: the C string literals of its controls
 // text in src/app/app.h, where the program prints them from, joined. Their escapes (\n only)
 // read the same in JSON.
 function programControlsText() {
-  const header = fs.readFileSync(new URL('../../src/app/app.h', import.meta.url), 'utf8');
-  const definition = header.match(/\bCONTROLS_TEXTS\[\]\s*=([^;]*);/)[1];
+  const definition = APP_HEADER.match(/\bCONTROLS_TEXTS\[\]\s*=([^;]*);/)[1];
   return definition
     .match(/"(?:[^"\\]|\\.)*"/g)
     .map((literal) => JSON.parse(literal))
