@@ -106,6 +106,8 @@ void KestravoTest::start(const std::string &dir, const Start &how) {
     launch.environment = {std::string("LD_PRELOAD=") + KESTRAVO_SWAP_CLOCK + " " +
                               (preloaded ? preloaded : ""),
                           "KESTRAVO_SWAP_LOG=" + swapLog_};
+    launch.environment.insert(launch.environment.end(), how.environment.begin(),
+                              how.environment.end());
     std::string error;
     process = startProcess(launch, &error);
     ASSERT_GT(process.pid, 0) << error;
