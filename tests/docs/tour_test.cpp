@@ -22,10 +22,11 @@ const std::string FRESH = KESTRAVO_TOUR_DIR;
 const std::string PICTURES = "/images/frame/";
 const std::string LAST_STAGE = "6-moon.png";
 
-// Two renderings of the same calls by the same driver come out the same; the tolerance only
-// forgives rounding in a channel, and a few such pixels, should the driver's version change.
-const int CHANNEL_TOLERANCE = 2;      // levels of 255
-const double PIXEL_TOLERANCE = 0.001; // the share of a picture's pixels beyond that
+// Two renderings of the same calls by the same driver come out the same, bit for bit, and so
+// does the program's window. The tolerance only forgives a little rounding, in a few pixels,
+// such as another version of the driver might bring; a mark of a few pixels across is caught.
+const int CHANNEL_TOLERANCE = 2;  // levels of 255 in any channel
+const long DIFFERENT_PIXELS = 10; // pixels beyond that, in a whole picture or a crop
 
 std::set<std::string> picturesIn(const std::string &dir) {
     std::set<std::string> names;
@@ -49,8 +50,7 @@ void expectSamePicture(const std::string &expectedPath, const Image &actual,
     ASSERT_FALSE(expected.rgb.empty()) << error;
     ASSERT_EQ(actual.width, expected.width) << what;
     ASSERT_EQ(actual.height, expected.height) << what;
-    long allowed = static_cast<long>(PIXEL_TOLERANCE * expected.width * expected.height);
-    EXPECT_LE(countDifferentPixels(expected, actual, CHANNEL_TOLERANCE), allowed)
+    EXPECT_LE(countDifferentPixels(expected, actual, CHANNEL_TOLERANCE), DIFFERENT_PIXELS)
         << what << " differs from " << expectedPath;
 }
 
