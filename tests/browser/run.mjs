@@ -1,9 +1,11 @@
-// Runs the browser tests of page_test.mjs against a built page folder, in one headless
-// Chromium, each case in a tab of its own, and ends with the line "N passed, N failed".
+// Runs the browser tests of page_test.mjs and tour_test.mjs against a built page folder, in
+// one headless Chromium, each case in a tab of its own, and ends with the line "N passed, N
+// failed".
 //
 //   node run.mjs PAGE_DIR      (PAGE_DIR: the folder that scripts/web.sh --build prints)
 import fs from 'node:fs';
-import { cases } from './page_test.mjs';
+import { cases as pageCases } from './page_test.mjs';
+import { cases as tourCases } from './tour_test.mjs';
 import { launchBrowser, startServer } from './support.mjs';
 
 const pageDir = process.argv[2];
@@ -12,6 +14,7 @@ if (!pageDir || !fs.existsSync(`${pageDir}/index.html`)) {
   process.exit(2);
 }
 
+const cases = [...pageCases, ...tourCases];
 let passed = 0;
 let failed = 0;
 let server;
