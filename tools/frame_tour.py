@@ -11,6 +11,7 @@ in, and its code is quoted from src/scene/frame.cpp as the file stands.
 
 Usage:
   tools/frame_tour.py [--build-dir DIR] [--out DIR]
+  tools/frame_tour.py --print-view
 
   --build-dir DIR  the CMake build to use, configured and built here as far as the tour needs
                    (default: build/)
@@ -18,7 +19,9 @@ Usage:
   --print-view     print the frame's number and the keys that fly to the view, one a line,
                    and do nothing else (the tour's test flies the running program there)
 
-Needs apitrace (Debian: apitrace, apitrace-tracers) and what the build needs. Every program runs on a private virtual display, so nothing shows on the screen.
+Needs apitrace (Debian: apitrace, apitrace-tracers) and what the build needs. Every program
+runs on a private virtual display, so nothing shows on the screen. Once built, a run takes
+seconds.
 """
 
 import argparse
@@ -38,8 +41,8 @@ FRAME_SOURCE = os.path.join(ROOT, "src", "scene", "frame.cpp")
 PICTURES = os.path.join("images", "frame")  # beside frame.md
 
 # The view, reached from the start with the program's own keys: a turn of 5 degrees right and
-# 5 down, 1200 steps of half a unit forward (through the Earth and out past it, to where the
-# sun lies ahead), then 150 degrees back to the left and 10 up.
+# 5 down, 1200 steps of half a unit forward (past the Earth, a little below it, and far beyond
+# it), then 150 degrees to the left and 10 up, toward the sun.
 VIEW_KEYS = [("d", 1), ("z", 1), ("w", 1200), ("a", 30), ("x", 2)]
 # The frame shown: its animation step, one degree of the Earth's spin a frame.
 FRAME = 120
@@ -61,15 +64,15 @@ STAGES = [
 ]
 
 # The "what if" pictures: name, the stage they stand beside, and their one change to the calls:
-# ("drop", call) leaves the first call that matches out; ("sed", call, search, replace) gives
-# that call another value.
+# ("drop", call) leaves out the call that matches; ("sed", call, search, replace) gives that
+# call another value.
 WHAT_IFS = [
     ("3-sun-core-textured", "3-sun-core", ("drop", "glDisable(cap = GL_TEXTURE_2D)")),
     ("4-halo-no-blend", "4-halo", ("drop", "glEnable(cap = GL_BLEND)")),
-    ("6-moon-cull-front", "6-moon", ("sed", "glCullFace(mode = GL_BACK)", "GL_BACK", "GL_FRONT")),
     ("5-earth-replace", "5-earth",
      ("sed", "glTexEnvf(target = GL_TEXTURE_ENV, pname = GL_TEXTURE_ENV_MODE, param = GL_MODULATE)",
       "GL_MODULATE", "GL_REPLACE")),
+    ("6-moon-cull-front", "6-moon", ("sed", "glCullFace(mode = GL_BACK)", "GL_BACK", "GL_FRONT")),
 ]
 
 
