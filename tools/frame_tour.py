@@ -10,11 +10,13 @@ another value with `apitrace sed`. The document is tools/frame_tour.md.in with i
 in, and its code is quoted from src/scene/frame.cpp as the file stands.
 
 Usage:
-  tools/frame_tour.py [--build-dir DIR] [--out DIR]
+  tools/frame_tour.py [--build-dir DIR] [--no-build] [--out DIR]
   tools/frame_tour.py --print-view
 
   --build-dir DIR  the CMake build to use, configured and built here as far as the tour needs
                    (default: build/)
+  --no-build       use the build as it is, without building (the tour's test does, while
+                   other tests run the same programs)
   --out DIR        where to write frame.md and images/frame/ (default: the repository's docs/)
   --print-view     print the frame's number and the keys that fly to the view, one a line,
                    and do nothing else (the tour's test flies the running program there)
@@ -99,17 +101,23 @@ def view_keys():
 
 # --- Building -------------------------------------------------------------------------------
 
-def build(build_dir):
-    """Configures the build if it is new and builds the program and the two tools."""
-    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
-        say("configuring %s" % build_dir)
-        run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
-    say("building kestravo and the tools that drive it")
-    run(["cmake", "--build", build_dir, "--parallel", str(os.cpu_count() or 1), "--target",
-         "kestravo", "kestravo-screenshot", "kestravo-private-display"])
+def build(build_dir, building):
+    """Configures the build if it is new and builds the program and the two tools; returns
+    their paths."""
     tools = os.path.join(build_dir, "tools")
-    return (os.path.join(build_dir, "kestravo"), os.path.join(tools, "kestravo-screenshot"),
-            os.path.join(tools, "kestravo-private-display"))
+    programs = (os.path.join(build_dir, "kestravo"), os.path.join(tools, "kestravo-screenshot"),
+                os.path.join(tools, "kestravo-private-display"))
+    if building:
+        if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+            say("configuring %s" % build_dir)
+            run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
+        say("building kestravo and the tools that drive it")
+        run(["cmake", "--build", build_dir, "--parallel", str(os.cpu_count() or 1), "--target"]
+            + [os.path.basename(program) for program in programs])
+    for program in programs:
+        if not os.access(program, os.X_OK):
+            fail("%s is not built" % program)
+    return programs
 
 
 # --- Recording ------------------------------------------------------------------------------
@@ -339,6 +347,7 @@ def write_document(path, crops):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs"))
     parser.add_argument("--print-view", action="store_true")
     options = parser.parse_args()
@@ -350,7 +359,8 @@ def main():
         if shutil.which(program) is None:
             fail("%s is missing (Debian: see scripts/setup.sh test)" % program)
 
-    kestravo, screenshot, private_display = build(os.path.abspath(options.build_dir))
+    kestravo, screenshot, private_display = build(os.path.abspath(options.build_dir),
+                                                  not options.no_build)
     out_pictures = os.path.join(options.out, PICTURES)
     os.makedirs(out_pictures, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="kestravo-tour-") as work:
