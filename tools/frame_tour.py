@@ -179,8 +179,10 @@ def cut_frame(trace, work):
     if len(ranges) < FRAME:
         fail("the recording holds %d frames, fewer than %d" % (len(ranges), FRAME))
     first, last = ranges[FRAME - 1]
-    frame = dump(trace, "--calls=%d-%d" % (first, last))
-    final = dump(trace, "--calls=%d-%d" % ranges[-1])
+    # One pass over the recording for both frames: it is long.
+    both = dump(trace, "--calls=%d-%d,%d-%d" % (first, last, *ranges[-1]))
+    frame = [call for call in both if call[0] <= last]
+    final = [call for call in both if call[0] >= ranges[-1][0]]
     # The keys have all arrived when the frame differs from the recording's last one only in
     # the animation: the Earth's spin and the Moon's place on its orbit, two glRotatef calls.
     changed = [a for a, b in zip(frame, final) if a[1] != b[1]]
