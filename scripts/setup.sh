@@ -38,6 +38,7 @@ test_packages=(
     clang-format                            # the code layout check
     python3 dpkg-dev file man-db            # building the Debian package and reading it
     desktop-file-utils lintian appstream    # Debian's and the desktops' checkers
+    apitrace apitrace-tracers               # recording the frame tour's GL calls (docs/frame.md)
 )
 
 case "${1:-}" in

@@ -16,9 +16,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRAVO_BUILD_DIR:-$root/build}"
 sanitized="$build-asan"
 jobs="$(nproc)"
-# The kinds of tests that only the main build runs: a package or a web page made from an
-# instrumented program is not what anyone installs.
-plain_only='^(package|browser)$'
+# The kinds of tests that only the main build runs: a package, a web page or the pictures of the
+# frame tour made from an instrumented program are not what anyone installs or reads.
+plain_only='^(package|browser|docs)$'
 
 stress=0
 case "${1:-}" in

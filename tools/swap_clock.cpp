@@ -13,11 +13,15 @@
 //   KESTRAVO_SWAP_EXIT_AFTER  M: end the process at once after its Mth frame, so that a tool
 //                             that watches a whole process (perf, /usr/bin/time) sees exactly
 //                             its start-up and first M frames; unset, the program runs on
+//   KESTRAVO_SWAP_STOP_AT     K: stop the process (SIGSTOP) once its Kth frame is on the
+//                             screen, as a debugger would, so that its window holds exactly
+//                             that frame, and that animation step, until it is continued
 //
 // The time is CLOCK_MONOTONIC, which is shared by every process of the machine, so a reader
 // can set it against its own clock (for instance, the moment it started the program).
 #include <GL/glx.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -34,6 +38,7 @@ struct SwapLog {
     int fd = -1;        // the log file, or -1 for no log
     long every = 1;     // frames between two lines
     long exitAfter = 0; // frames after which the process ends; 0: never
+    long stopAt = 0;    // the frame after which the process stops; 0: never
     long frames = 0;    // frames swapped so far
     bool ready = false; // the fields above have been set up
 };
@@ -51,6 +56,9 @@ void setUp() {
     }
     if (const char *exitAfter = std::getenv("KESTRAVO_SWAP_EXIT_AFTER")) {
         swapLog.exitAfter = std::strtol(exitAfter, nullptr, 10);
+    }
+    if (const char *stopAt = std::getenv("KESTRAVO_SWAP_STOP_AT")) {
+        swapLog.stopAt = std::strtol(stopAt, nullptr, 10);
     }
     swapLog.ready = true;
 }
@@ -85,6 +93,12 @@ extern "C" void glXSwapBuffers(Display *display, GLXDrawable drawable) {
     ++swapLog.frames;
     if (swapLog.fd >= 0 && (swapLog.frames == 1 || swapLog.frames % swapLog.every == 0)) {
         logFrame(swapLog.frames);
+    }
+    if (swapLog.stopAt > 0 && swapLog.frames == swapLog.stopAt) {
+        // The swap may still sit in the connection's buffer: the server must have it before
+        // the process stops, or the window would go on showing the frame before.
+        XSync(display, False);
+        raise(SIGSTOP);
     }
     if (swapLog.exitAfter > 0 && swapLog.frames >= swapLog.exitAfter) {
         _exit(0); // no exit handlers: they would be counted as part of the frames

@@ -100,6 +100,8 @@ void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
     launch.output = how.output;
     launch.outputFile = how.outputFile;
     useSwapClock(&launch, swapLog_);
+    launch.environment.insert(launch.environment.end(), how.environment.begin(),
+                              how.environment.end());
     std::string error;
     process = startProcess(launch, &error);
     ASSERT_GT(process.pid, 0) << error;

@@ -35,6 +35,8 @@ struct KestravoLaunch {
     Output output = Output::Pipe;    // where its standard output goes
     std::string outputFile;          // for Output::File
     double timeout = WAIT_TIMEOUT;   // for its window and its first frames
+    // "NAME=value" settings for it, beside the swap clock's own (KESTRAVO_SWAP_STOP_AT...)
+    std::vector<std::string> environment;
 };
 
 class KestravoTest : public testing::Test {

@@ -132,3 +132,25 @@ int waitForPictureChanges(Display *display, Window window, int changes, double t
     }
     return seen;
 }
+
+Image readPng(const std::string &path, std::string *error) {
+    // libpng's simplified interface converts whatever the file holds to 8-bit RGB.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    Image image;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        *error = path + ": " + png.message;
+        return image;
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+        *error = path + ": " + png.message;
+        png_image_free(&png);
+        return image;
+    }
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgb = std::move(rgb);
+    return image;
+}

@@ -183,6 +183,9 @@ struct Image {
 // The window's current contents; an empty image if the window is gone.
 Image grabWindow(Display *display, Window window);
 bool writePng(const std::string &path, const Image &image, std::string *error);
+// Reads a PNG of any kind into RGB (alpha and transparency dropped against black); an empty
+// image, with the reason, if it cannot be read.
+Image readPng(const std::string &path, std::string *error);
 // True if every pixel is black, as before the first frame is drawn.
 bool isBlack(const Image &image);
 // Waits for the window to show a picture that is not all black (the first frame). Returns it,
