@@ -55,14 +55,15 @@ for tool in mmdebstrap dpkg-parsechangelog git lintian piuparts; do
 done
 
 # The Debian mirror that this machine's apt uses (deb822 or one-line sources).
-mirror="$(grep -rhoE 'https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list \
-    /etc/apt/sources.list.d/ 2>/dev/null | head -n1 | tr -d ' ' || true)"
+mirror="$(grep -rhE '^[^#]*https?://' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null |
+    grep -oE 'https?://[^ ]+/debian/?( |$)' | head -n1 | tr -d ' ' || true)"
 mirror="${mirror:-http://deb.debian.org/debian}"
 
 version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)"
 arch="$(dpkg --print-architecture)"
 name="kestravo-$version"
 changes="$out/kestravo_${version}_${arch}.changes"
+marker=.kestravo-debian-package # marks a results folder as this script's to replace
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/kestravo-debian.XXXXXX")"
 mkdir -p "$cache/apt"
 
@@ -91,8 +92,14 @@ step_build() {
     (cd "$root" && git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
         tar --null -T - -cf - | tar -xf - -C "$scratch/source/$name")
+    # The results of an earlier run go; a folder that holds anything else is left alone.
+    if [ -n "$(ls -A "$out" 2>/dev/null)" ] && [ ! -e "$out/$marker" ]; then
+        echo "$0: $out holds files that are not this script's: give another --out" >&2
+        exit 1
+    fi
     rm -rf "$out"
     mkdir -p "$out"
+    touch "$out/$marker"
     echo "build: $name in a clean $suite root from $mirror"
     # apt reads the Build-Depends from debian/control, as Debian's build daemons do; an
     # ordinary user builds, which Rules-Requires-Root: no promises is enough. The build's
