@@ -127,9 +127,10 @@ need_changes() {
 step_lintian() {
     need_changes
     echo "lintian: $changes"
-    # Errors and warnings fail; docs/packaging.md explains any tag that stays. The notes that
-    # lintian prints with --info are shown too, for the record.
-    lintian --fail-on error,warning --info --tag-display-limit 0 "$changes" >"$out/lintian.log" 2>&1 ||
+    # Errors and warnings fail; docs/packaging.md explains any tag that stays. The lesser
+    # notes (informational and pedantic) are shown too, for the record.
+    lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 \
+        "$changes" >"$out/lintian.log" 2>&1 ||
         { cat "$out/lintian.log"; return 1; }
     grep -v '^running with root privileges' "$out/lintian.log" || echo "lintian: nothing to report"
 }
@@ -165,7 +166,8 @@ step_piuparts() {
         mmdebstrap --mode=unshare --variant=minbase --skip=download/empty \
             --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
             --setup-hook="sync-in '$cache/apt' /var/cache/apt/archives" \
-            "$suite" "$base.part.tar.gz" "$mirror" >"$out/piuparts-base.log" 2>&1
+            "$suite" "$base.part.tar.gz" "$mirror" >"$out/piuparts-base.log" 2>&1 ||
+            { tail -n 40 "$out/piuparts-base.log" >&2; return 1; }
         mv "$base.part.tar.gz" "$base"
     fi
     echo "piuparts: install, purge and leftovers in a clean $suite root"
