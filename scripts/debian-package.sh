@@ -21,6 +21,8 @@
 # ends by naming them. The Debian packages these roots download are kept in
 # out/cache/apt (KESTRAVO_DEBIAN_CACHE sets another folder), so a second run downloads only
 # the package lists.
+# The hooks below name the root as "$1" in single quotes: mmdebstrap, not this shell, fills it in.
+# shellcheck disable=SC2016
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/out/debian"
