@@ -37,6 +37,8 @@ test_packages=(
     stress-ng                               # keeping the cores busy under the tests
     clang-format                            # the code layout check
     python3 dpkg-dev file man-db            # building the Debian package and reading it
+    debhelper                               # debian/rules
+    mmdebstrap uidmap autopkgtest piuparts  # its build and checks in clean Debian roots
     desktop-file-utils lintian appstream    # Debian's and the desktops' checkers
     apitrace apitrace-tracers               # recording the frame tour's GL calls (docs/frame.md)
 )

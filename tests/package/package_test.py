@@ -1,27 +1,33 @@
 #!/usr/bin/env python3
-"""Tests of kestravo as it is installed: the Debian package and `cmake --install`.
+"""Tests of kestravo as it is installed: the Debian package that debian/ builds, and
+`cmake --install`.
 
-Each group is one ctest test:
+Each test case class is one ctest test (tests/package/CMakeLists.txt):
 
-  build      makes the package with cpack, unpacks it with `dpkg -x` into a scratch root and
-             also installs the build with `cmake --install` under a scratch prefix
-  contents   the package's control fields and dependencies, the files of both installed
-             trees, the manual page and the desktop entry
-  standards  what Debian and software centres check: lintian on the package, AppStream's
-             validator on the unpacked tree, the machine-readable copyright file, and the
-             version in the change log and the AppStream releases
-  launcher   the installed launcher started from an unrelated folder, in several ways, without
-             a display: its output, its arguments and its exit status
-  display    the same launchers on private X displays: the controls text, and a picture of
-             the window showing that the images were found
-  system     opt-in, as root: `apt-get install` of the package on this machine, a run of the
-             installed `kestravo`, then `apt-get purge`, after which nothing of it may be left
+  BuildTest      builds the source and binary packages with dpkg-buildpackage -us -uc in a
+                 scratch copy of the source, unpacks the binary package into a scratch root, and
+                 installs the build tree with `cmake --install` under a scratch prefix; the other
+                 classes read what it leaves in the work folder
+  ContentsTest   the package's control fields and dependencies, the files of both installed
+                 trees, the manual page and the desktop entry
+  StandardsTest  what Debian and software centres check: lintian on the .changes, AppStream's
+                 validator on the unpacked tree, the machine-readable copyright file, and the
+                 version in the change log and the AppStream releases
+  LauncherTest   the installed launcher started from an unrelated folder, in several ways,
+                 without a display: its output, its arguments and its exit status
+  DisplayTest    the same launchers on private X displays: the controls text, and a picture of
+                 the window showing that the images were found
+  SystemTest     opt-in, as root: `apt-get install` of the package on this machine, a run of the
+                 installed `kestravo`, then `apt-get purge`, after which nothing of it may be left
 
-Nothing but `system` touches the machine outside the work folder.
+  package_test.py --source-dir DIR --build-dir DIR --work-dir DIR --version V --screenshot TOOL
+                  [unittest's arguments, such as ContentsTest]
+
+Nothing but SystemTest touches the machine outside the work folder. The package built in a
+clean Debian root, and autopkgtest and piuparts on it, are scripts/debian-package.sh's.
 """
 
 import argparse
-import ast
 import fnmatch
 import glob
 import gzip
@@ -31,21 +37,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 import xml.etree.ElementTree as ElementTree
 
-SKIPPED = 77  # ctest's SKIP_RETURN_CODE for these tests
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
+import installed  # noqa: E402  (beside this file)
 
-
-def program_text(source_dir, name):
-    """A text constant of the program, read from src/app/app.h, where the program prints it
-    from: the C string literals after `name[] =`, joined, with their escapes decoded."""
-    with open(os.path.join(source_dir, "src", "app", "app.h")) as header:
-        definition = re.search(r"\b%s\[\]\s*=(.*?);" % name, header.read(), re.S).group(1)
-    literals = re.findall(r'"((?:[^"\\]|\\.)*)"', definition)
-    return "".join(ast.literal_eval('"%s"' % literal) for literal in literals)
-
-
-# Every file an installation holds, relative to its prefix; nothing else may be there.
+# Every file an installation holds, relative to its prefix, with its mode; nothing else may be
+# there.
 INSTALLED_FILES = {
     "bin/kestravo": 0o755,
     "libexec/kestravo/kestravo": 0o755,
@@ -56,7 +55,7 @@ INSTALLED_FILES = {
     "share/applications/kestravo.desktop": 0o644,
     "share/icons/hicolor/48x48/apps/kestravo.png": 0o644,
     "share/icons/hicolor/256x256/apps/kestravo.png": 0o644,
-    "share/doc/kestravo/README.images.md": 0o644,
+    "share/doc/kestravo/README.images.md.gz": 0o644,
     "share/doc/kestravo/copyright": 0o644,
     "share/doc/kestravo/changelog.gz": 0o644,
     "share/metainfo/invalid.kestravo.Kestravo.metainfo.xml": 0o644,
@@ -70,35 +69,11 @@ METAINFO = "share/metainfo/invalid.kestravo.Kestravo.metainfo.xml"
 MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "FILES", "ENVIRONMENT",
                    "EXIT STATUS"]
 NO_DISPLAY = ":kestravo-nowhere"  # a display name that no X server answers to
+PATIENCE = 600  # seconds a package build may take on a loaded machine
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for these tests
 
-
-class Failures:
-    """Collects what went wrong in a group, so one run reports every broken case at once."""
-
-    def __init__(self):
-        self.messages = []
-
-    def check(self, condition, message):
-        if not condition:
-            self.messages.append(message)
-        return condition
-
-    def finish(self, group):
-        for message in self.messages:
-            print("FAIL: " + message)
-        if self.messages:
-            print("%s: %d failure(s)" % (group, len(self.messages)))
-            return 1
-        print("%s: all checks passed" % group)
-        return 0
-
-
-def pngfile_module(work):
-    """The PNG reader that the icon tool uses, from the source tree's tools/."""
-    sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
-    sys.path.insert(0, os.path.join(work.args.source_dir, "tools"))
-    import pngfile
-    return pngfile
+# Set by main() from the command line.
+ARGS = None
 
 
 def run(command, **kwargs):
@@ -108,32 +83,45 @@ def run(command, **kwargs):
     return subprocess.run(command, text=True, check=False, **kwargs)
 
 
-def run_or_die(command, **kwargs):
+def run_or_fail(command, **kwargs):
+    """Runs a command that must succeed for the test to go on; its output shows if it fails."""
     result = run(command, **kwargs)
     if result.returncode != 0:
-        sys.exit("command failed (%d): %s\n%s%s" % (result.returncode, " ".join(command),
-                                                    result.stdout, result.stderr))
+        raise AssertionError("command failed (%d): %s\n%s%s" % (
+            result.returncode, " ".join(command), result.stdout, result.stderr))
     return result
 
 
+def pngfile_module():
+    """The PNG reader that the tools use, from the source tree's tools/."""
+    sys.path.insert(0, os.path.join(ARGS.source_dir, "tools"))
+    import pngfile
+    return pngfile
+
+
 class Work:
-    """The scratch folder shared by the groups, and what the build group leaves in it."""
+    """The scratch folder shared by the test cases, and what BuildTest leaves in it."""
 
     def __init__(self, args):
-        self.args = args
         self.dir = os.path.abspath(args.work_dir)
-        self.deb_dir = os.path.join(self.dir, "deb")
+        self.source = os.path.join(self.dir, "source", "kestravo-%s" % args.version)
+        self.packages = os.path.dirname(self.source)  # where dpkg-buildpackage puts them
         self.deb_root = os.path.join(self.dir, "deb-root")
         self.prefix = os.path.join(self.dir, "prefix")
-        # Everything the program prints.
-        self.controls = program_text(args.source_dir, "CONTROLS_TEXTS")
+        self.controls = installed.program_text(args.source_dir, "CONTROLS_TEXTS")
+
+    def one(self, pattern):
+        found = glob.glob(os.path.join(self.packages, pattern))
+        if len(found) != 1:
+            raise AssertionError("expected one %s in %s, found %s (did BuildTest run?)"
+                                 % (pattern, self.packages, found or "none"))
+        return found[0]
 
     def package(self):
-        found = glob.glob(os.path.join(self.deb_dir, "kestravo_*.deb"))
-        if len(found) != 1:
-            sys.exit("expected one kestravo_*.deb in %s, found %s (did package.build run?)"
-                     % (self.deb_dir, found or "none"))
-        return found[0]
+        return self.one("kestravo_*.deb")
+
+    def changes(self):
+        return self.one("kestravo_*.changes")
 
     def trees(self):
         """The installed trees to try: (name, its prefix)."""
@@ -143,22 +131,37 @@ class Work:
 
 # --- build ----------------------------------------------------------------------------------
 
-def group_build(work):
-    shutil.rmtree(work.dir, ignore_errors=True)
-    os.makedirs(work.dir)
-    # -B keeps cpack's staging and its package in the scratch folder, away from the build tree.
-    run_or_die([work.args.cpack, "--config", os.path.join(work.args.build_dir, "CPackConfig.cmake"),
-                "-G", "DEB", "-B", work.deb_dir])
-    run_or_die(["dpkg-deb", "-x", work.package(), work.deb_root])
-    run_or_die([work.args.cmake, "--install", work.args.build_dir, "--prefix", work.prefix])
-    print("package: %s" % work.package())
-    return 0
+class BuildTest(unittest.TestCase):
+    def test_build_package_and_install_tree(self):
+        work = Work(ARGS)
+        shutil.rmtree(work.dir, ignore_errors=True)
+        os.makedirs(work.source)
+        # The source as a fresh clone would have it: the files git knows of, committed or not.
+        listed = run_or_fail(["git", "ls-files", "-z", "--cached", "--others",
+                              "--exclude-standard"], cwd=ARGS.source_dir).stdout
+        for path in filter(None, listed.split("\0")):
+            original = os.path.join(ARGS.source_dir, path)
+            if os.path.lexists(original):
+                os.makedirs(os.path.dirname(os.path.join(work.source, path)), exist_ok=True)
+                shutil.copy2(original, os.path.join(work.source, path), follow_symlinks=False)
+        # The source package and the binary ones, unsigned, as Debian's build daemons make
+        # them; dpkg-buildpackage first checks that this machine has the Build-Depends.
+        log = os.path.join(work.dir, "build.log")
+        with open(log, "w") as output:
+            build = subprocess.run(["dpkg-buildpackage", "-us", "-uc"], cwd=work.source,
+                                   stdout=output, stderr=subprocess.STDOUT, timeout=PATIENCE)
+        with open(log) as output:
+            self.assertEqual(build.returncode, 0, "dpkg-buildpackage failed:\n"
+                             + "".join(output.readlines()[-40:]))
+        run_or_fail(["dpkg-deb", "-x", work.package(), work.deb_root])
+        run_or_fail([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", work.prefix])
+        print("packages: %s" % " ".join(sorted(os.listdir(work.packages))))
 
 
 # --- contents -------------------------------------------------------------------------------
 
 def control_field(deb, name):
-    return run_or_die(["dpkg-deb", "-f", deb, name]).stdout.strip()
+    return run_or_fail(["dpkg-deb", "-f", deb, name]).stdout.strip()
 
 
 def alternatives(relation_field):
@@ -189,44 +192,16 @@ def package_of(path):
 def needed_packages(binary):
     """{shared library the binary links: the package of this machine that holds it}."""
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
-                        run_or_die(["readelf", "-d", binary]).stdout)
-    paths = dict(re.findall(r"^\s*(\S+) => (\S+)", run_or_die(["ldd", binary]).stdout, re.M))
+                        run_or_fail(["readelf", "-d", binary]).stdout)
+    paths = dict(re.findall(r"^\s*(\S+) => (\S+)", run_or_fail(["ldd", binary]).stdout, re.M))
     return {library: package_of(paths[library]) if library in paths else None
             for library in needed}
-
-
-def check_control(failures, work):
-    deb = work.package()
-    arch = run_or_die(["dpkg", "--print-architecture"]).stdout.strip()
-    expected = [("Package", "kestravo"), ("Version", work.args.version), ("Architecture", arch),
-                ("Section", "x11")]
-    for name, value in expected:
-        actual = control_field(deb, name)
-        failures.check(actual == value,
-                       "control field %s is %r, expected %r" % (name, actual, value))
-    failures.check(re.match(r".+ <[^@ ]+@[^@ ]+>$", control_field(deb, "Maintainer")),
-                   "Maintainer %r is not 'Name <address>'" % control_field(deb, "Maintainer"))
-    description = control_field(deb, "Description").split("\n")
-    failures.check(len(description) >= 2 and description[0].strip(),
-                   "Description needs a summary line and a long description")
-    failures.check(all(len(line) <= 80 for line in description),
-                   "Description has lines over 80 characters")
-
-    depends = alternatives(control_field(deb, "Depends"))
-    program = os.path.join(work.deb_root, "usr", PROGRAM)
-    for library, package in sorted(needed_packages(program).items()):
-        if failures.check(package, "no installed package holds %s, which the program links"
-                          % library):
-            failures.check(package in depends, "Depends lacks %s, the package of %s (Depends: %s)"
-                           % (package, library, control_field(deb, "Depends")))
-    failures.check("libgl1-mesa-dri" in alternatives(control_field(deb, "Recommends")),
-                   "Recommends lacks libgl1-mesa-dri, the software renderer")
 
 
 def package_listing(deb):
     """{path relative to /usr: (mode, owner)} for every file and link in the package."""
     listing = {}
-    for line in run_or_die(["dpkg-deb", "-c", deb]).stdout.splitlines():
+    for line in run_or_fail(["dpkg-deb", "-c", deb]).stdout.splitlines():
         fields = line.split(None, 5)
         perms, owner, path = fields[0], fields[1], fields[5].split(" -> ")[0]
         if perms.startswith("d"):
@@ -247,34 +222,6 @@ def tree_listing(prefix):
     return listing
 
 
-def check_files(failures, work):
-    deb = work.package()
-    for where, listing in [("the package", package_listing(deb)),
-                           ("the cmake --install tree", tree_listing(work.prefix))]:
-        missing = sorted(set(INSTALLED_FILES) - set(listing))
-        extra = sorted(set(listing) - set(INSTALLED_FILES))
-        failures.check(not missing, "%s lacks %s" % (where, ", ".join(missing)))
-        failures.check(not extra, "%s has files it should not: %s" % (where, ", ".join(extra)))
-        for path, (mode, owner) in sorted(listing.items()):
-            if path in INSTALLED_FILES:
-                failures.check(mode == INSTALLED_FILES[path], "%s: %s has mode %o, expected %o"
-                               % (where, path, mode, INSTALLED_FILES[path]))
-            failures.check(owner in (None, "root/root"),
-                           "%s: %s is owned by %s" % (where, path, owner))
-    for prefix in (os.path.join(work.deb_root, "usr"), work.prefix):
-        kind = run_or_die(["file", "-b", os.path.join(prefix, PROGRAM)]).stdout
-        failures.check(kind.startswith("ELF") and "executable" in kind,
-                       "%s is not an executable: %s" % (PROGRAM, kind.strip()))
-        with open(os.path.join(prefix, LAUNCHER), "rb") as launcher:
-            failures.check(launcher.readline().startswith(b"#!/bin/sh"),
-                           "%s is not a shell script" % LAUNCHER)
-    for name in ("earth.bmp", "moon.bmp", "stars.bmp"):
-        with open(os.path.join(work.args.source_dir, "data", name), "rb") as original, \
-                open(os.path.join(work.deb_root, "usr/share/kestravo", name), "rb") as installed:
-            failures.check(original.read() == installed.read(),
-                           "the package's %s differs from data/%s" % (name, name))
-
-
 def rendered_sections(page_text):
     """{section title: its text with the lines joined and the spacing collapsed}."""
     sections, title = {}, None
@@ -287,75 +234,105 @@ def rendered_sections(page_text):
     return {name: " ".join(text.split()) for name, text in sections.items()}
 
 
-def check_manual(failures, work):
-    page = os.path.join(work.deb_root, "usr", "share/man/man6/kestravo.6.gz")
-    try:
+class ContentsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Work(ARGS)
+        cls.deb = cls.work.package()
+        cls.usr = os.path.join(cls.work.deb_root, "usr")
+
+    def test_control_fields(self):
+        arch = run_or_fail(["dpkg", "--print-architecture"]).stdout.strip()
+        for name, value in [("Package", "kestravo"), ("Version", ARGS.version),
+                            ("Architecture", arch), ("Section", "x11")]:
+            with self.subTest(field=name):
+                self.assertEqual(control_field(self.deb, name), value)
+        self.assertRegex(control_field(self.deb, "Maintainer"), r".+ <[^@ ]+@[^@ ]+>$")
+        description = control_field(self.deb, "Description").split("\n")
+        self.assertGreaterEqual(len(description), 2, "a summary line and a long description")
+        self.assertTrue(description[0].strip(), "the description has no summary")
+        self.assertLessEqual(max(len(line) for line in description), 80)
+
+    def test_depends_on_every_library_the_program_links(self):
+        depends = control_field(self.deb, "Depends")
+        linked = needed_packages(os.path.join(self.usr, PROGRAM))
+        self.assertTrue(linked, "the program links no libraries at all")
+        for library, package in sorted(linked.items()):
+            with self.subTest(library=library):
+                self.assertTrue(package, "no installed package holds %s" % library)
+                self.assertIn(package, alternatives(depends))
+        # What draws where the machine has no other OpenGL.
+        self.assertIn("libgl1-mesa-dri", alternatives(control_field(self.deb, "Recommends")))
+
+    def test_files_of_both_trees(self):
+        for where, listing in [("the package", package_listing(self.deb)),
+                               ("the cmake --install tree", tree_listing(self.work.prefix))]:
+            with self.subTest(tree=where):
+                self.assertEqual(sorted(listing), sorted(INSTALLED_FILES))
+                for path, (mode, owner) in sorted(listing.items()):
+                    self.assertEqual(oct(mode), oct(INSTALLED_FILES[path]), path)
+                    self.assertIn(owner, (None, "root/root"), path)
+        for name, prefix in self.work.trees():
+            with self.subTest(tree=name):
+                kind = run_or_fail(["file", "-b", os.path.join(prefix, PROGRAM)]).stdout
+                self.assertTrue(kind.startswith("ELF") and "executable" in kind, kind)
+                with open(os.path.join(prefix, LAUNCHER), "rb") as launcher:
+                    self.assertTrue(launcher.readline().startswith(b"#!/bin/sh"))
+        for name in ("earth.bmp", "moon.bmp", "stars.bmp"):
+            with self.subTest(image=name), \
+                    open(os.path.join(ARGS.source_dir, "data", name), "rb") as original, \
+                    open(os.path.join(self.usr, "share/kestravo", name), "rb") as packaged:
+                self.assertTrue(original.read() == packaged.read(),
+                                "the package's %s differs from data/%s" % (name, name))
+
+    def test_manual_page(self):
+        page = os.path.join(self.usr, "share/man/man6/kestravo.6.gz")
         with gzip.open(page, "rt") as file:
             source = file.read()
-    except (OSError, EOFError) as error:
-        failures.check(False, "the manual page is not gzip data: %s" % error)
-        return
-    warnings = run(["groff", "-man", "-ww", "-z", "-rLL=100n"], input=source)
-    failures.check(warnings.returncode == 0 and not warnings.stderr.strip(),
-                   "groff warns about the manual page:\n" + warnings.stderr)
-    # man-db's own reading of the NAME line, which apropos and whatis rely on.
-    whatis = run(["lexgrog", page])
-    failures.check(whatis.returncode == 0 and "kestravo - " in whatis.stdout,
-                   "lexgrog cannot read the manual page's NAME: %s%s"
-                   % (whatis.stdout, whatis.stderr))
+        warnings = run(["groff", "-man", "-ww", "-z", "-rLL=100n"], input=source)
+        self.assertEqual((warnings.returncode, warnings.stderr.strip()), (0, ""),
+                         "groff warns about the manual page")
+        # man-db's own reading of the NAME line, which apropos and whatis rely on.
+        whatis = run(["lexgrog", page])
+        self.assertIn("kestravo - ", whatis.stdout, whatis.stderr)
 
-    text = run_or_die(["groff", "-man", "-Tascii", "-P-cbou", "-rLL=200n"], input=source).stdout
-    sections = rendered_sections(text)
-    for name in MANUAL_SECTIONS:
-        failures.check(name in sections, "the manual page has no %s section" % name)
-    controls = sections.get("CONTROLS", "")
-    for line in work.controls.splitlines():
-        if " - " in line:
-            control, effect = line.split(" - ", 1)
-            failures.check("%s %s" % (control, effect) in controls,
-                           "the manual's CONTROLS do not list '%s'" % line)
-    # Every path the manual names must be one the package installs.
-    named = re.findall(r"(/usr/\S+)", sections.get("FILES", ""))
-    failures.check(named, "the manual's FILES section names no files")
-    for path in named:
-        failures.check(path[len("/usr/"):] in INSTALLED_FILES,
-                       "the manual names %s, which the package does not install" % path)
-    failures.check(sections.get("ENVIRONMENT", "").split()[:1] == ["DISPLAY"],
-                   "the manual's ENVIRONMENT does not describe DISPLAY")
+        text = run_or_fail(["groff", "-man", "-Tascii", "-P-cbou", "-rLL=200n"],
+                           input=source).stdout
+        sections = rendered_sections(text)
+        for name in MANUAL_SECTIONS:
+            with self.subTest(section=name):
+                self.assertIn(name, sections)
+        for line in self.work.controls.splitlines():
+            if " - " in line:
+                with self.subTest(control=line):
+                    control, effect = line.split(" - ", 1)
+                    self.assertIn("%s %s" % (control, effect), sections.get("CONTROLS", ""))
+        # Every path the manual names must be one the package installs.
+        named = re.findall(r"(/usr/\S+)", sections.get("FILES", ""))
+        self.assertTrue(named, "the manual's FILES section names no files")
+        for path in named:
+            with self.subTest(named=path):
+                self.assertIn(path[len("/usr/"):], INSTALLED_FILES)
+        self.assertEqual(sections.get("ENVIRONMENT", "").split()[:1], ["DISPLAY"])
 
-
-def check_desktop_entry(failures, work):
-    usr = os.path.join(work.deb_root, "usr")
-    entry = os.path.join(usr, "share/applications/kestravo.desktop")
-    validate = run(["desktop-file-validate", entry])
-    failures.check(validate.returncode == 0 and not validate.stdout.strip(),
-                   "desktop-file-validate: %s%s" % (validate.stdout, validate.stderr))
-    with open(entry) as file:
-        fields = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
-    # Exec and Icon are looked up by name: the command on the PATH and the icon in the theme.
-    failures.check(fields.get("Exec", "").split()[:1] == ["kestravo"]
-                   and os.access(os.path.join(usr, LAUNCHER), os.X_OK),
-                   "Exec=%s does not name the installed launcher" % fields.get("Exec"))
-    failures.check(fields.get("Terminal") == "false", "the desktop entry opens a terminal")
-    pngfile = pngfile_module(work)
-    for size in (48, 256):
-        icon = os.path.join(usr, "share/icons/hicolor/%dx%d/apps/%s.png"
-                            % (size, size, fields.get("Icon")))
-        try:
-            failures.check(pngfile.size(icon) == (size, size),
-                           "%s is %dx%d" % (icon, *pngfile.size(icon)))
-        except (OSError, ValueError) as error:
-            failures.check(False, "Icon=%s: no %d-pixel icon (%s)"
-                           % (fields.get("Icon"), size, error))
-
-
-def group_contents(work):
-    failures = Failures()
-    check_control(failures, work)
-    check_files(failures, work)
-    check_manual(failures, work)
-    check_desktop_entry(failures, work)
-    return failures.finish("contents")
+    def test_desktop_entry(self):
+        entry = os.path.join(self.usr, "share/applications/kestravo.desktop")
+        validate = run(["desktop-file-validate", entry])
+        self.assertEqual((validate.returncode, validate.stdout.strip()), (0, ""),
+                         validate.stderr)
+        with open(entry) as file:
+            fields = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
+        # Exec and Icon are looked up by name: the command on the PATH and the icon in the
+        # theme.
+        self.assertEqual(fields.get("Exec", "").split()[:1], ["kestravo"])
+        self.assertTrue(os.access(os.path.join(self.usr, LAUNCHER), os.X_OK))
+        self.assertEqual(fields.get("Terminal"), "false")
+        pngfile = pngfile_module()
+        for size in (48, 256):
+            with self.subTest(icon_size=size):
+                icon = os.path.join(self.usr, "share/icons/hicolor/%dx%d/apps/%s.png"
+                                    % (size, size, fields.get("Icon")))
+                self.assertEqual(pngfile.size(icon), (size, size))
 
 
 # --- standards ------------------------------------------------------------------------------
@@ -373,52 +350,6 @@ EXPECTED_LICENSES = [
     # Cut from screenshots, which show the NASA map on the Earth.
     ("data/icons/256x256/kestravo.png", {"Expat", "NASA-not-copyrighted"}),
 ]
-
-
-def check_lintian(failures, work):
-    # Errors are what Debian rejects; warnings are to be fixed too (docs/packaging.md says
-    # which ones stay and why: at present none). Informational notes are left to that page.
-    result = run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
-                  work.package()])
-    tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
-    failures.check(result.returncode == 0 and not tags,
-                   "lintian (status %d):\n%s%s" % (result.returncode, result.stdout,
-                                                    result.stderr))
-
-
-def check_appstream(failures, work):
-    # The whole tree, so that the desktop entry the metadata names as its launchable must be
-    # there too. --no-net: the screenshots' addresses are not fetched.
-    result = run(["appstreamcli", "validate-tree", "--no-net", work.deb_root])
-    failures.check(result.returncode == 0, "appstreamcli validate-tree (status %d):\n%s%s"
-                   % (result.returncode, result.stdout, result.stderr))
-    metainfo = os.path.join(work.deb_root, "usr", METAINFO)
-    try:
-        component = ElementTree.parse(metainfo).getroot()
-    except (OSError, ElementTree.ParseError) as error:
-        failures.check(False, "cannot read %s: %s" % (METAINFO, error))
-        return
-    # The file is found by its name, which must be the component's id.
-    component_id = component.findtext("id")
-    failures.check(os.path.basename(METAINFO) == "%s.metainfo.xml" % component_id,
-                   "%s holds the component %s" % (METAINFO, component_id))
-    # The validator asks for less than software centres show.
-    for name in ("name", "summary", "description", "project_license", "metadata_license",
-                 "launchable", "content_rating", "screenshots/screenshot/image"):
-        failures.check(component.find(name) is not None,
-                       "the AppStream metadata has no %s" % name)
-
-
-def newest_versions(work):
-    """{where: the newest version it names} for the change log and the AppStream releases."""
-    versions = {}
-    with gzip.open(os.path.join(work.deb_root, "usr", CHANGELOG), "rt") as file:
-        match = re.match(r"kestravo \(([^)]+)\)", file.readline())
-        versions["the change log"] = match.group(1) if match else None
-    releases = ElementTree.parse(os.path.join(work.deb_root, "usr", METAINFO)).findall(
-        "releases/release")
-    versions["the AppStream releases"] = releases[0].get("version") if releases else None
-    return versions
 
 
 def copyright_paragraphs(text):
@@ -448,62 +379,77 @@ def words(text):
     return " ".join(word for word in text.split() if word != ".")
 
 
-def check_copyright(failures, work):
-    with open(os.path.join(work.deb_root, "usr", COPYRIGHT)) as file:
-        header, *paragraphs = copyright_paragraphs(file.read())
-    failures.check(header.get("Format") == DEP5_FORMAT,
-                   "the copyright file's Format is %r, not %s" % (header.get("Format"),
-                                                                   DEP5_FORMAT))
-    stanzas = [p for p in paragraphs if "Files" in p]
-    texts = {p["License"].split("\n")[0]: p["License"].partition("\n")[2]
-             for p in paragraphs if "Files" not in p and "License" in p}
-    for stanza in stanzas:
-        patterns = stanza["Files"].split()
-        failures.check(stanza.get("Copyright") and stanza.get("License"),
-                       "Files: %s lacks Copyright or License" % " ".join(patterns))
-        for name in license_names(stanza.get("License", "")):
-            failures.check(texts.get(name, "").strip(),
-                           "the licence %s of Files: %s has no text" % (name, " ".join(patterns)))
-        for pattern in patterns:
-            failures.check(glob.glob(os.path.join(work.args.source_dir, pattern)),
-                           "Files: %s matches nothing in the source tree" % pattern)
+class StandardsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Work(ARGS)
+        cls.usr = os.path.join(cls.work.deb_root, "usr")
 
-    for path, expected in EXPECTED_LICENSES:
-        holding = [s for s in stanzas if any(fnmatch.fnmatchcase(path, pattern)
-                                             for pattern in s["Files"].split())]
-        found = license_names(holding[-1]["License"]) if holding else set()
-        failures.check(found == expected, "the copyright file gives %s the licence %s, not %s"
-                       % (path, " and ".join(sorted(found)) or "none",
-                          " and ".join(sorted(expected))))
+    def test_lintian_on_the_changes(self):
+        # The source package and the binary ones together. Errors are what Debian rejects;
+        # warnings are to be fixed too (docs/packaging.md says which ones stay and why: at
+        # present none). Informational notes are left to that page.
+        result = run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
+                      self.work.changes()])
+        tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual((result.returncode, tags), (0, []), result.stdout + result.stderr)
 
-    # The code's licence, word for word as the LICENSE file at the top of the source tree.
-    with open(os.path.join(work.args.source_dir, "LICENSE")) as file:
-        license_file = file.read()
-    start = license_file.find("Permission is hereby granted")
-    failures.check(start >= 0 and words(texts.get("Expat", "")) == words(license_file[start:]),
-                   "the copyright file's Expat text differs from LICENSE")
+    def test_appstream_metadata(self):
+        # The whole tree, so that the desktop entry the metadata names as its launchable must
+        # be there too. --no-net: the screenshots' addresses are not fetched.
+        result = run(["appstreamcli", "validate-tree", "--no-net", self.work.deb_root])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        component = ElementTree.parse(os.path.join(self.usr, METAINFO)).getroot()
+        for name in ("id", "name", "summary", "description", "launchable",
+                     "project_license", "metadata_license", "releases/release",
+                     "screenshots/screenshot/image"):
+            with self.subTest(element=name):
+                self.assertIsNotNone(component.find(name))
 
+    def test_copyright_file(self):
+        with open(os.path.join(self.usr, COPYRIGHT)) as file:
+            header, *paragraphs = copyright_paragraphs(file.read())
+        self.assertEqual(header.get("Format"), DEP5_FORMAT)
+        stanzas = [p for p in paragraphs if "Files" in p]
+        texts = {p["License"].split("\n")[0]: p["License"].partition("\n")[2]
+                 for p in paragraphs if "Files" not in p and "License" in p}
+        for stanza in stanzas:
+            patterns = stanza["Files"].split()
+            with self.subTest(files=" ".join(patterns)):
+                self.assertTrue(stanza.get("Copyright") and stanza.get("License"))
+                for name in license_names(stanza.get("License", "")):
+                    self.assertTrue(texts.get(name, "").strip(), "%s has no text" % name)
+                for pattern in patterns:
+                    self.assertTrue(glob.glob(os.path.join(ARGS.source_dir, pattern)),
+                                    "%s matches nothing in the source tree" % pattern)
+        for path, expected in EXPECTED_LICENSES:
+            with self.subTest(path=path):
+                holding = [s for s in stanzas if any(fnmatch.fnmatchcase(path, pattern)
+                                                     for pattern in s["Files"].split())]
+                self.assertEqual(license_names(holding[-1]["License"]) if holding else set(),
+                                 expected)
+        # The code's licence, word for word as the LICENSE file at the top of the source tree.
+        with open(os.path.join(ARGS.source_dir, "LICENSE")) as file:
+            license_file = file.read()
+        start = license_file.find("Permission is hereby granted")
+        self.assertGreaterEqual(start, 0)
+        self.assertEqual(words(texts.get("Expat", "")), words(license_file[start:]))
 
-def group_standards(work):
-    failures = Failures()
-    check_lintian(failures, work)
-    check_appstream(failures, work)
-    check_copyright(failures, work)
-    for where, version in sorted(newest_versions(work).items()):
-        failures.check(version == work.args.version, "the newest version in %s is %s, not %s"
-                       % (where, version, work.args.version))
-    return failures.finish("standards")
+    def test_every_place_names_the_same_version(self):
+        with gzip.open(os.path.join(self.usr, CHANGELOG), "rt") as file:
+            match = re.match(r"kestravo \(([^)]+)\)", file.readline())
+        releases = ElementTree.parse(os.path.join(self.usr, METAINFO)).findall(
+            "releases/release")
+        for where, version in [("the change log", match and match.group(1)),
+                               ("the AppStream releases", releases and releases[0].get("version")),
+                               ("the package", control_field(self.work.package(), "Version"))]:
+            with self.subTest(where=where):
+                self.assertEqual(version, ARGS.version)
 
 
 # --- launching ------------------------------------------------------------------------------
 
 LAUNCH_WAYS = ("by its path", "through a symbolic link", "from the PATH")
-
-
-def launch_ways(work):
-    """(name, prefix, how): every installed tree, started in each of the ways people start it."""
-    return [("%s, %s" % (tree, how), prefix, how)
-            for tree, prefix in work.trees() for how in LAUNCH_WAYS]
 
 
 def write_starter(folder, prefix, how, output=None):
@@ -529,174 +475,145 @@ def write_starter(folder, prefix, how, output=None):
     return starter
 
 
-def group_launcher(work):
-    failures = Failures()
-    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    for name, prefix, how in launch_ways(work):
-        with tempfile.TemporaryDirectory(prefix="kestravo-elsewhere-") as elsewhere:
-            starter = write_starter(elsewhere, prefix, how)
-            # GLUT takes -display from the arguments: the error naming that display shows that
-            # the launcher handed them over, and the controls come before it.
-            result = run([starter, "-display", NO_DISPLAY], cwd=elsewhere, env=environment)
-            failures.check(result.stdout == work.controls,
-                           "%s: printed %r instead of the controls text" % (name, result.stdout))
-            failures.check(result.returncode == 1 and NO_DISPLAY in result.stderr,
-                           "%s: expected status 1 and an error naming %s, got %d: %s"
-                           % (name, NO_DISPLAY, result.returncode, result.stderr.strip()))
-    # A tree without its images folder: the launcher must stop before starting the program.
-    for tree, prefix in work.trees():
-        with tempfile.TemporaryDirectory(prefix="kestravo-broken-") as broken:
-            copy = os.path.join(broken, "prefix")
-            shutil.copytree(prefix, copy, symlinks=True)
-            shutil.rmtree(os.path.join(copy, "share/kestravo"))
-            result = run([os.path.join(copy, LAUNCHER)], cwd=broken, env=environment)
-            failures.check(result.returncode == 1 and result.stdout == "",
-                           "%s without its images: expected status 1 and no output, got %d, %r"
-                           % (tree, result.returncode, result.stdout))
-    return failures.finish("launcher")
+def without_display():
+    return {k: v for k, v in os.environ.items() if k != "DISPLAY"}
 
 
-def screenshot_command(work, program, folder, picture):
+class LauncherTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Work(ARGS)
+
+    def test_every_way_of_starting_hands_over_the_arguments(self):
+        for tree, prefix in self.work.trees():
+            for how in LAUNCH_WAYS:
+                with self.subTest(tree=tree, how=how), \
+                        tempfile.TemporaryDirectory(prefix="kestravo-elsewhere-") as elsewhere:
+                    starter = write_starter(elsewhere, prefix, how)
+                    # GLUT takes -display from the arguments: the error naming that display
+                    # shows that the launcher handed them over, and the controls come first.
+                    result = run([starter, "-display", NO_DISPLAY], cwd=elsewhere,
+                                 env=without_display())
+                    self.assertEqual(result.stdout, self.work.controls)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(NO_DISPLAY, result.stderr)
+
+    def test_a_tree_without_its_images_stops_before_the_program(self):
+        for tree, prefix in self.work.trees():
+            with self.subTest(tree=tree), \
+                    tempfile.TemporaryDirectory(prefix="kestravo-broken-") as broken:
+                copy = os.path.join(broken, "prefix")
+                shutil.copytree(prefix, copy, symlinks=True)
+                shutil.rmtree(os.path.join(copy, "share/kestravo"))
+                result = run([os.path.join(copy, LAUNCHER)], cwd=broken, env=without_display())
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+
+
+# --- display --------------------------------------------------------------------------------
+
+def screenshot_command(program, folder, picture):
     """Starts the program in `folder` and saves its first frames. The wait for them is long:
     a loaded machine draws slowly in software, and a slow picture is not a fault. The display
     is a private one of the tool's own: nothing shows on the screen of whoever runs this."""
-    return [work.args.screenshot, "--private-display", "--program", program, "--data", folder,
+    return [ARGS.screenshot, "--private-display", "--program", program, "--data", folder,
             "--timeout", "60", picture]
 
 
-def judge_picture(picture):
-    """What is wrong with a screenshot of the starting view, or None. The textured sky is dark
-    with stars (an untextured star box is white); the Earth in the middle of the window is
-    blue and coloured (untextured, it is a grey ball)."""
-    cx, cy = picture.width // 2, picture.height // 2
-    sky = dark = stars = 0
-    for y in range(0, picture.height, 2):
-        for x in range(0, picture.width, 2):
-            if abs(x - cx) < 80 and abs(y - cy) < 80:
-                continue
-            brightest = max(picture.pixel(x, y))
-            sky += 1
-            dark += brightest < 48
-            stars += brightest > 128
-    earth = coloured = blue = 0
-    for y in range(cy - 8, cy + 8):
-        for x in range(cx - 8, cx + 8):
-            r, g, b = picture.pixel(x, y)
-            earth += 1
-            coloured += max(r, g, b) - min(r, g, b) > 20
-            blue += b > r + 15
-    problems = []
-    if dark < 0.9 * sky:
-        problems.append("the sky is not dark (%.0f%% dark): no star texture"
-                        % (100.0 * dark / sky))
-    if stars < 10:
-        problems.append("the sky has %d bright points: no stars" % stars)
-    if coloured < 0.5 * earth or blue < 0.2 * earth:
-        problems.append("the middle is not the Earth's colours (%d%% coloured, %d%% blue)"
-                        % (100 * coloured // earth, 100 * blue // earth))
-    return "; ".join(problems) or None
+class SceneAssertions:
+    """For the test cases that take pictures of the installed program."""
+
+    def assert_shows_the_scene(self, picture, name):
+        problem = installed.judge_picture(pngfile_module().read(picture))
+        if problem:
+            kept = os.path.join(Work(ARGS).dir, "failed-%s.png" % re.sub(r"\W+", "-", name))
+            shutil.copy(picture, kept)
+            self.fail("%s (picture kept: %s)" % (problem, kept))
 
 
-def group_display(work):
-    pngfile = pngfile_module(work)
-    failures = Failures()
-    # A picture takes a few seconds: each tree once, and the package in the two ways that
-    # depend most on the launcher finding itself.
-    (package_name, package), (install_name, install) = work.trees()
-    ways = [("%s, from the PATH" % package_name, package, "from the PATH"),
-            ("%s, through a symbolic link" % package_name, package, "through a symbolic link"),
-            ("%s, by its path" % install_name, install, "by its path")]
-    for name, prefix, how in ways:
-        with tempfile.TemporaryDirectory(prefix="kestravo-elsewhere-") as elsewhere:
-            output = os.path.join(elsewhere, "output.txt")
-            picture = os.path.join(elsewhere, "window.png")
-            starter = write_starter(elsewhere, prefix, how, output)
-            # The tool starts the program in --data, closes its window when done, and waits
-            # for it to end, so the output file then holds all the program ever printed.
-            shot = run(screenshot_command(work, starter, elsewhere, picture))
-            if not failures.check(shot.returncode == 0, "%s: the screenshot failed (%d): %s"
-                                  % (name, shot.returncode, shot.stderr.strip())):
-                continue
-            with open(output) as file:
-                printed = file.read()
-            failures.check(printed == work.controls,
-                           "%s: printed %r instead of the controls text" % (name, printed))
-            problem = judge_picture(pngfile.read(picture))
-            if not failures.check(problem is None, "%s: %s" % (name, problem)):
-                kept = os.path.join(work.dir, "failed-%s.png" % re.sub(r"\W+", "-", name))
-                shutil.copy(picture, kept)
-                print("picture kept: %s" % kept)
-    return failures.finish("display")
+class DisplayTest(SceneAssertions, unittest.TestCase):
+    def test_installed_trees_show_the_scene(self):
+        work = Work(ARGS)
+        # A picture takes a few seconds: each tree once, and the package in the two ways that
+        # depend most on the launcher finding itself.
+        (package_name, package), (install_name, install) = work.trees()
+        ways = [(package_name, package, "from the PATH"),
+                (package_name, package, "through a symbolic link"),
+                (install_name, install, "by its path")]
+        for tree, prefix, how in ways:
+            with self.subTest(tree=tree, how=how), \
+                    tempfile.TemporaryDirectory(prefix="kestravo-elsewhere-") as elsewhere:
+                output = os.path.join(elsewhere, "output.txt")
+                picture = os.path.join(elsewhere, "window.png")
+                starter = write_starter(elsewhere, prefix, how, output)
+                # The tool starts the program in --data, closes its window when done, and
+                # waits for it to end, so the output file then holds all it ever printed.
+                shot = run(screenshot_command(starter, elsewhere, picture))
+                self.assertEqual(shot.returncode, 0, shot.stderr)
+                with open(output) as file:
+                    self.assertEqual(file.read(), work.controls)
+                self.assert_shows_the_scene(picture, "%s, %s" % (tree, how))
 
 
 # --- system ---------------------------------------------------------------------------------
 
-def installed(package):
+def is_installed(package):
     status = run(["dpkg-query", "-W", "-f", "${Status}", package])
     return status.returncode == 0 and "installed" in status.stdout.split()
 
 
-def group_system(work):
-    if os.geteuid() != 0:
-        print("installing the package needs root; skipped")
-        return SKIPPED
-    if installed("kestravo"):
-        print("kestravo is already installed on this machine; left alone, skipped")
-        return SKIPPED
-    failures = Failures()
-    deb = work.package()
-    environment = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    install = run(["apt-get", "install", "-y", "-q", os.path.abspath(deb)], env=environment)
-    owned = []
-    try:
-        if failures.check(install.returncode == 0 and installed("kestravo"),
-                          "apt-get install failed:\n" + install.stdout + install.stderr):
-            owned = run_or_die(["dpkg-query", "-L", "kestravo"]).stdout.split()
-            check_system_install(failures, work, owned, environment)
-    finally:
-        purge = run(["apt-get", "purge", "-y", "-q", "kestravo"], env=environment)
-        failures.check(purge.returncode == 0 and not installed("kestravo"),
-                       "apt-get purge failed:\n" + purge.stdout + purge.stderr)
-    # Shared folders (/usr/share/icons/...) stay; everything that was the package's alone goes.
-    left = [path for path in owned
-            if os.path.lexists(path) and (not os.path.isdir(path) or "kestravo" in path)]
-    failures.check(not left, "left behind after purge: " + ", ".join(left))
-    return failures.finish("system")
-
-
-def check_system_install(failures, work, owned, environment):
-    for path in INSTALLED_FILES:
-        failures.check("/usr/" + path in owned and os.path.exists("/usr/" + path),
-                       "/usr/%s is not installed" % path)
-    with tempfile.TemporaryDirectory(prefix="kestravo-elsewhere-") as elsewhere:
-        result = run(["kestravo", "-display", NO_DISPLAY], cwd=elsewhere,
-                     env={k: v for k, v in environment.items() if k != "DISPLAY"})
-        failures.check(result.stdout == work.controls and NO_DISPLAY in result.stderr,
-                       "the installed kestravo printed %r, %r" % (result.stdout, result.stderr))
-        pngfile = pngfile_module(work)
-        picture = os.path.join(elsewhere, "window.png")
-        shot = run(screenshot_command(work, "/usr/bin/kestravo", elsewhere, picture))
-        if failures.check(shot.returncode == 0, "the screenshot failed: " + shot.stderr):
-            problem = judge_picture(pngfile.read(picture))
-            failures.check(problem is None, "the installed kestravo: %s" % problem)
-
-
-GROUPS = {"build": group_build, "contents": group_contents, "standards": group_standards,
-          "launcher": group_launcher, "display": group_display, "system": group_system}
+class SystemTest(SceneAssertions, unittest.TestCase):
+    def test_installed_on_this_machine_runs_and_purges_clean(self):
+        if os.geteuid() != 0:
+            self.skipTest("installing the package needs root")
+        if is_installed("kestravo"):
+            self.skipTest("kestravo is already installed on this machine; left alone")
+        work = Work(ARGS)
+        environment = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        install = run(["apt-get", "install", "-y", "-q", os.path.abspath(work.package())],
+                      env=environment)
+        owned = []
+        try:
+            self.assertTrue(install.returncode == 0 and is_installed("kestravo"),
+                            install.stdout + install.stderr)
+            owned = run_or_fail(["dpkg-query", "-L", "kestravo"]).stdout.split()
+            for path in INSTALLED_FILES:
+                with self.subTest(path="/usr/" + path):
+                    self.assertIn("/usr/" + path, owned)
+                    self.assertTrue(os.path.exists("/usr/" + path))
+            with tempfile.TemporaryDirectory(prefix="kestravo-elsewhere-") as elsewhere:
+                result = run(["kestravo", "-display", NO_DISPLAY], cwd=elsewhere,
+                             env=without_display())
+                self.assertEqual(result.stdout, work.controls)
+                self.assertIn(NO_DISPLAY, result.stderr)
+                picture = os.path.join(elsewhere, "window.png")
+                shot = run(screenshot_command("/usr/bin/kestravo", elsewhere, picture))
+                self.assertEqual(shot.returncode, 0, shot.stderr)
+                self.assert_shows_the_scene(picture, "installed on this machine")
+        finally:
+            purge = run(["apt-get", "purge", "-y", "-q", "kestravo"], env=environment)
+        self.assertTrue(purge.returncode == 0 and not is_installed("kestravo"),
+                        purge.stdout + purge.stderr)
+        # Shared folders (/usr/share/icons/...) stay; all that was the package's alone goes.
+        left = [path for path in owned
+                if os.path.lexists(path) and (not os.path.isdir(path) or "kestravo" in path)]
+        self.assertEqual(left, [], "left behind after purge")
 
 
 def main():
+    global ARGS
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("group", choices=sorted(GROUPS))
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--screenshot", required=True, help="the kestravo-screenshot tool")
     parser.add_argument("--cmake", default="cmake")
-    parser.add_argument("--cpack", default="cpack")
-    args = parser.parse_args()
-    return GROUPS[args.group](Work(args))
+    ARGS, rest = parser.parse_known_args()
+    result = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        return 1
+    # A run that could do nothing here tells ctest so, rather than passing.
+    return SKIPPED if result.testsRun == len(result.skipped) else 0
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
-# Installing kestravo as a desktop program, and packing it into a Debian package with CPack.
+# Installing kestravo as a desktop program: what `cmake --install` puts where, which is also
+# what the Debian package holds (debian/ builds it with this same install).
 #
 # The program reads its three images from its current directory. So the real binary is kept
 # off the PATH, in a folder of its own, and the `kestravo` on the PATH is a small launcher that
@@ -28,8 +29,9 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in
                ${CMAKE_CURRENT_BINARY_DIR}/launcher/kestravo @ONLY)
 
-# The manual page and the change log are installed compressed, as Debian wants them; -n keeps
-# the archives free of time stamps, so the same text always gives the same bytes.
+# The manual page, the change log and the notes on the images are installed compressed, as
+# Debian wants them; -n keeps the archives free of time stamps, so the same text always gives
+# the same bytes.
 find_program(KESTRAVO_GZIP gzip REQUIRED)
 function(kestravo_compress source compressed)
     add_custom_command(OUTPUT ${compressed}.gz
@@ -41,9 +43,12 @@ function(kestravo_compress source compressed)
 endfunction()
 set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/man/kestravo.6)
 set(change_log ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
+set(image_notes ${CMAKE_CURRENT_BINARY_DIR}/doc/README.images.md)
 kestravo_compress(docs/kestravo.6 ${manual_page})
-kestravo_compress(cmake/debian/changelog ${change_log})
-add_custom_target(kestravo_compressed_docs ALL DEPENDS ${manual_page}.gz ${change_log}.gz)
+kestravo_compress(debian/changelog ${change_log})
+kestravo_compress(data/README.md ${image_notes})
+add_custom_target(kestravo_compressed_docs ALL
+                  DEPENDS ${manual_page}.gz ${change_log}.gz ${image_notes}.gz)
 
 install(TARGETS kestravo RUNTIME DESTINATION ${KESTRAVO_PROGRAM_DIR})
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/kestravo
@@ -61,36 +66,9 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/invalid.kestravo.Kestravo.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The Earth map is NASA's, which asks for a credit wherever it goes.
-install(FILES ${PROJECT_SOURCE_DIR}/data/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        RENAME README.images.md)
+install(FILES ${image_notes}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licences of the code and of each image, in Debian's machine-readable form, and the
 # change log, named as Debian names it in a package that is its own upstream.
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${change_log}.gz
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${change_log}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The Debian package: `cpack` in the build tree writes kestravo_<version>_<arch>.deb.
-set(KESTRAVO_PACKAGE_MAINTAINER "Kestravo maintainers <maintainers@kestravo.invalid>"
-    CACHE STRING "Maintainer named in the Debian package")
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME kestravo)
-set(CPACK_PACKAGE_VENDOR Kestravo)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fly a free camera around a textured Earth and Moon")
-# Debian shows the description as it is written here, so its lines are kept short.
-set(CPACK_PACKAGE_DESCRIPTION "A small space scene in fixed-function OpenGL: a textured Earth,
-tilted and spinning, the Moon on its orbit, a glowing sun that lights them
-both, and a box of stars around the eye. The camera is flown with the
-keyboard and the mouse.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The binary is built with debugging information for the tests; the package does without.
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRAVO_PACKAGE_MAINTAINER}")
-# A demo in a window of its own, like the X and OpenGL demos; Debian's "games" section is for
-# programs installed in /usr/games.
-set(CPACK_DEBIAN_PACKAGE_SECTION x11)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the binary links (GLUT, GLU, OpenGL, C) are read off it by dpkg-shlibdeps,
-# with the versions it needs. Mesa's drivers are what draws when there is no other OpenGL.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libgl1-mesa-dri)
-include(CPack)
