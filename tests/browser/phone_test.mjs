@@ -67,8 +67,10 @@ function layout(page) {
     const canvas = document.getElementById('canvas');
     const shown = (element) => element !== null && element.getClientRects().length > 0;
     return {
-      screenWidth: window.innerWidth,
-      screenHeight: window.innerHeight,
+      // The phone's own screen: a mobile browser widens its window to a page too wide for
+      // the screen, and zooms out to show it all, so the window's width would hide that.
+      screenWidth: window.screen.width,
+      screenHeight: window.screen.height,
       pageWidth: document.documentElement.scrollWidth,
       canvas: canvas.getBoundingClientRect().toJSON(),
       buffer: [canvas.width, canvas.height],
