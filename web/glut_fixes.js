@@ -106,7 +106,6 @@ mergeInto(LibraryManager.library, {
   // While the browser has taken the WebGL context away (a phone does so to a tab in the
   // background or short of memory), every GL call would go nowhere: the page asks for no
   // frames until it starts the demo again.
-  $contextLost__deps: ['$Browser'],
   $contextLost: function() {
     return Module.ctx != null && Module.ctx.isContextLost();
   },

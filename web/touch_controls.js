@@ -53,16 +53,24 @@
     canvas.dispatchEvent(event);
   }
 
+  // The right button's events, at the pointer's place to the fraction of a pixel, which the
+  // toolkit reads from pageX and pageY: a mouse event's own coordinates are whole pixels, a
+  // steering finger's are not.
   function sendRightButton(type) {
     var at = pointerInViewport();
-    canvas.dispatchEvent(new MouseEvent(type, {
+    var event = new MouseEvent(type, {
       button: RIGHT_BUTTON,
       buttons: type === 'mousedown' ? 2 : 0,
-      clientX: at.x,
-      clientY: at.y,
       bubbles: true,
       cancelable: true,
-    }));
+    });
+    Object.defineProperties(event, {
+      clientX: { value: at.x },
+      clientY: { value: at.y },
+      pageX: { value: at.x + window.scrollX },
+      pageY: { value: at.y + window.scrollY },
+    });
+    canvas.dispatchEvent(event);
   }
 
   // What a button does while a finger (or a pointer) holds it down: start() on the press,

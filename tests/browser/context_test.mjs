@@ -5,7 +5,7 @@
 // demo afresh when the context comes back or its button is pressed, with the camera where
 // the visitor left it.
 import assert from 'node:assert/strict';
-import { CENTRE_X, CENTRE_Y, FRAMES_TO_SHOW_INPUT, assertSunDeadCentre, findEarth, withDemo } from './page_test.mjs';
+import { FRAMES_TO_SHOW_INPUT, assertEarthAtCentre, assertSunDeadCentre, withDemo } from './page_test.mjs';
 import { grabCanvas, startCountingFrames, waitForFrames } from '../../tools/browser/support.mjs';
 
 // Animation frames the browser shows with the context lost before the test judges what the
@@ -78,9 +78,7 @@ export const cases = [
         assert.ok(shown.line && shown.button, 'no line and button under the canvas');
 
         await restartedBy(page, () => page.evaluate(() => window.loseContext.restoreContext()));
-        const earth = findEarth(await grabCanvas(page));
-        assert.ok(Math.abs(earth.x - CENTRE_X) <= 3 && Math.abs(earth.y - CENTRE_Y) <= 3,
-          `Earth at (${earth.x}, ${earth.y})`);
+        assertEarthAtCentre(await grabCanvas(page));
         assert.deepEqual(problems, []);
       }, { beforeLoad: collectCallsWhileLost });
     },

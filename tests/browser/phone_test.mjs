@@ -7,6 +7,7 @@ import {
   CENTRE_X,
   CENTRE_Y,
   FRAMES_TO_SHOW_INPUT,
+  assertEarthAtCentre,
   assertSunDeadCentre,
   distanceToEarth,
   findEarth,
@@ -165,9 +166,7 @@ export const cases = [
         assert.ok(shown.help, 'the line on the touch controls is not shown');
 
         // The scene is whole and unmoved: the start view, with the Earth at its centre.
-        const earth = findEarth(await grabCanvas(page));
-        assert.ok(Math.abs(earth.x - CENTRE_X) <= 3 && Math.abs(earth.y - CENTRE_Y) <= 3,
-          `Earth at (${earth.x}, ${earth.y})`);
+        assertEarthAtCentre(await grabCanvas(page));
         assert.deepEqual(problems, []);
       }, { beforeLoad: onThisPhone });
     },
@@ -190,22 +189,23 @@ export const cases = [
   },
   // A drag from screen pixel 179 of the canvas, its centre, canvas pixel 320, to screen pixel
   // 104, canvas pixel 185.9, which the program gets as 185: 135 pixels of the canvas, 135
-  // degrees, as a drag across the same part of the desktop's canvas. Alone; with a second
-  // finger holding "fly forward" for part of the way: the right button goes down and up where
-  // the steering finger is, so the view does not jump; and ending between two screen pixels,
-  // at 103.6, canvas pixel 185.2, where a drag measured in whole screen pixels would end at
-  // 103, canvas pixel 184.1, and turn 136 degrees.
+  // degrees, as a drag across the same part of the desktop's canvas. Alone; ending between two
+  // screen pixels, at 103.6, canvas pixel 185.2, where a drag measured in whole screen pixels
+  // would end at 103, canvas pixel 184.1, and turn 136 degrees; and with a second finger
+  // holding "fly forward" for part of the way, from 179.9 to 104.4, canvas pixels 321.6 to
+  // 186.6: the right button goes down and up exactly where the steering finger is, between
+  // screen pixels too, so the view does not jump.
   ...[
-    { name: '', length: 75, flying: null },
-    { name: ', with another finger holding "fly forward" on the way', length: 75, flying: { from: 8, until: 12 } },
-    { name: ', its end between two screen pixels', length: 75.4, flying: null },
-  ].map(({ name, length, flying }) => ({
+    { name: '', from: 179, length: 75, flying: null },
+    { name: ', its end between two screen pixels', from: 179, length: 75.4, flying: null },
+    { name: ', with another finger holding "fly forward" on the way', from: 179.9, length: 75.5, flying: { from: 8, until: 12 } },
+  ].map(({ name, from: start, length, flying }) => ({
     name: `a drag of ${length} screen pixels left across the phone's canvas turns the view 135 degrees${name}`,
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
         assert.equal((await layout(page)).canvas.width, 358);
-        const from = await acrossCanvas(page, 179);
+        const from = await acrossCanvas(page, start);
         const fly = await buttonCentre(page, FLY_BUTTON);
         const touch = await touchScreen(page);
         await touch.press(STEERING, from.x, from.y);
