@@ -79,6 +79,9 @@
   canvas.addEventListener('webglcontextlost', function (event) {
     event.preventDefault(); // the browser gives the context back only if this is cancelled
     notice.hidden = false;
+    // Chromium shows a white placeholder with a broken picture in a canvas without its
+    // context; the page's own background, with the line under it, says more calmly what is on.
+    canvas.style.visibility = 'hidden';
   });
   canvas.addEventListener('webglcontextrestored', restart);
   restartButton.addEventListener('click', restart);

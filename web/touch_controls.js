@@ -7,8 +7,8 @@
 // - a key button presses its key (w, s, a, d, z, x); held, it repeats as a keyboard does,
 //   after a short delay and then at a steady rate, since the program acts once per key event;
 // - "hold to fly" holds the right mouse button down, at the pointer's place, until released.
-// A one-finger drag on the canvas is the toolkit's own: it turns touches into left-button
-// drags, measured in the canvas's pixels.
+// A one-finger drag on the canvas is the toolkit's own, as glut_fixes.js mends it: it turns
+// touches into left-button drags, measured in the canvas's pixels.
 //
 // The buttons and a line on how to use them appear on a touch screen only: one whose main
 // pointer is coarse, or one that has just been touched.
