@@ -1,4 +1,4 @@
-// Two corrections to the toolkit's GLUT for web pages, linked into the browser build with
+// Corrections to the toolkit's GLUT for web pages, linked into the browser build with
 // --js-library so that the page moves the way the desktop program does. Library files given
 // this way are read after the toolkit's own, so what they define replaces its definitions.
 
@@ -26,15 +26,98 @@ LibraryManager.library.$GLUT.onMousemove = function(event) {
   }
 };
 
+// A finger on the canvas is the left button of a mouse: it goes down where the finger
+// touches, drags where it moves and comes up where it lifts, so that a drag by touch turns
+// the view exactly as the same drag by mouse does. The toolkit's version of this lost and
+// gained parts of drags:
+// - it listened on the window, where the browser makes touch listeners passive: their
+//   preventDefault was ignored, and the browser held back every move within its slop of
+//   about 15 pixels around the touch, so a short drag turned nothing;
+// - it made its mouse events with whole page pixels, nearly two pixels of a phone's canvas;
+// - with two fingers down it followed whichever had moved, so the view swung between them;
+// - a touch that the browser took over (touchcancel) left the button down.
+// Here the canvas itself listens, actively, and one finger steers: the first to touch it,
+// until that finger lifts or is taken over; the others are ignored. Its events are the ones
+// a mouse makes, sent to the canvas, so that the page's other listeners see a mouse too, but
+// they carry the finger's exact place.
+LibraryManager.library.$GLUT.steeringFinger = null;
+LibraryManager.library.$GLUT.touchHandler = function(event) {
+  // Nothing of a touch on the canvas is the browser's: no scrolling, no zooming, and none of
+  // the mouse events that browsers make up after a tap.
+  event.preventDefault();
+  var finger = null;
+  for (var i = 0; i < event.changedTouches.length; ++i) {
+    var touch = event.changedTouches[i];
+    if (event.type == 'touchstart' ? GLUT.steeringFinger === null
+                                   : touch.identifier === GLUT.steeringFinger) {
+      finger = touch;
+    }
+  }
+  if (finger === null) return;
+
+  var type;
+  switch (event.type) {
+    case 'touchstart': type = 'mousedown'; GLUT.steeringFinger = finger.identifier; break;
+    case 'touchmove': type = 'mousemove'; break;
+    default: type = 'mouseup'; GLUT.steeringFinger = null; break; // touchend, touchcancel
+  }
+  var mouseEvent = new MouseEvent(type, {
+    bubbles: true,
+    cancelable: true,
+    view: window,
+    detail: 1,
+    button: 0,
+    buttons: type == 'mouseup' ? 0 : 1,
+  });
+  // A mouse event's own coordinates are whole pixels; the finger's place is not.
+  ['screenX', 'screenY', 'clientX', 'clientY', 'pageX', 'pageY'].forEach(function(name) {
+    Object.defineProperty(mouseEvent, name, { value: finger[name] });
+  });
+  Module['canvas'].dispatchEvent(mouseEvent);
+};
+
 mergeInto(LibraryManager.library, {
+  // The toolkit's own start, but for the touches: the canvas listens to them, not passively
+  // (see touchHandler above), on every screen, since a desktop may have a touch screen too.
+  // The toolkit also took its listeners down at exit, which never comes in a page.
+  glutInit__deps: ['$Browser', '$GLUT'],
+  glutInit: function(argcp, argv) {
+    GLUT.initTime = Date.now();
+
+    var canvasTouches = ['touchstart', 'touchmove', 'touchend', 'touchcancel'];
+    canvasTouches.forEach(function(type) {
+      Module['canvas'].addEventListener(type, GLUT.touchHandler, { passive: false });
+    });
+    window.addEventListener('keydown', GLUT.onKeydown, true);
+    window.addEventListener('keyup', GLUT.onKeyup, true);
+    window.addEventListener('mousemove', GLUT.onMousemove, true);
+    window.addEventListener('mousedown', GLUT.onMouseButtonDown, true);
+    window.addEventListener('mouseup', GLUT.onMouseButtonUp, true);
+    window.addEventListener('mousewheel', GLUT.onMouseWheel, true);
+    window.addEventListener('DOMMouseScroll', GLUT.onMouseWheel, true);
+
+    Browser.resizeListeners.push(function(width, height) {
+      if (GLUT.reshapeFunc) {
+        {{{ makeDynCall('vii', 'GLUT.reshapeFunc') }}}(width, height);
+      }
+    });
+  },
+
+  // While the browser has taken the WebGL context away (a phone does so to a tab in the
+  // background or short of memory), every GL call would go nowhere: the page asks for no
+  // frames until it starts the demo again.
+  $contextLost: function() {
+    return Module.ctx != null && Module.ctx.isContextLost();
+  },
+
   // The idle callback runs once before every frame the browser shows, as it does on the
   // desktop, where each idle pass asks for the one frame that follows it. The toolkit ran it
   // on a 4 ms timer instead, several times a frame, so holding the right button flew several
-  // steps for every frame drawn.
-  glutIdleFunc__deps: ['$GLUT', '$Browser'],
+  // steps for every frame drawn. The passes end when the context is lost.
+  glutIdleFunc__deps: ['$GLUT', '$Browser', '$contextLost'],
   glutIdleFunc: function(func) {
     function callback() {
-      if (GLUT.idleFunc) {
+      if (GLUT.idleFunc && !contextLost()) {
         {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
         Browser.safeRequestAnimationFrame(callback);
       }
@@ -43,5 +126,20 @@ mergeInto(LibraryManager.library, {
       Browser.safeRequestAnimationFrame(callback);
     }
     GLUT.idleFunc = func;
+  },
+
+  // The toolkit's own, but a frame asked for before the context was lost is not drawn.
+  glutPostRedisplay__deps: ['$GLUT', '$Browser', '$contextLost'],
+  glutPostRedisplay: function() {
+    if (GLUT.displayFunc && !GLUT.requestedAnimationFrame) {
+      GLUT.requestedAnimationFrame = true;
+      Browser.requestAnimationFrame(function() {
+        GLUT.requestedAnimationFrame = false;
+        if (contextLost()) return;
+        Browser.mainLoop.runIter(function() {
+          {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+        });
+      });
+    }
   },
 });

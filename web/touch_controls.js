@@ -7,8 +7,8 @@
 // - a key button presses its key (w, s, a, d, z, x); held, it repeats as a keyboard does,
 //   after a short delay and then at a steady rate, since the program acts once per key event;
 // - "hold to fly" holds the right mouse button down, at the pointer's place, until released.
-// A one-finger drag on the canvas is the toolkit's own: it turns touches into left-button
-// drags, measured in the canvas's pixels.
+// A one-finger drag on the canvas is the toolkit's own, as glut_fixes.js mends it: it turns
+// touches into left-button drags, measured in the canvas's pixels.
 //
 // The buttons and a line on how to use them appear on a touch screen only: one whose main
 // pointer is coarse, or one that has just been touched.
@@ -53,16 +53,24 @@
     canvas.dispatchEvent(event);
   }
 
+  // The right button's events, at the pointer's place to the fraction of a pixel, which the
+  // toolkit reads from pageX and pageY: a mouse event's own coordinates are whole pixels, a
+  // steering finger's are not.
   function sendRightButton(type) {
     var at = pointerInViewport();
-    canvas.dispatchEvent(new MouseEvent(type, {
+    var event = new MouseEvent(type, {
       button: RIGHT_BUTTON,
       buttons: type === 'mousedown' ? 2 : 0,
-      clientX: at.x,
-      clientY: at.y,
       bubbles: true,
       cancelable: true,
-    }));
+    });
+    Object.defineProperties(event, {
+      clientX: { value: at.x },
+      clientY: { value: at.y },
+      pageX: { value: at.x + window.scrollX },
+      pageY: { value: at.y + window.scrollY },
+    });
+    canvas.dispatchEvent(event);
   }
 
   // What a button does while a finger (or a pointer) holds it down: start() on the press,

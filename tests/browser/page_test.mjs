@@ -35,6 +35,13 @@ export function findEarth(image) {
   return largestBlob(image, (pixel) => brightness(pixel) >= SKY);
 }
 
+// The Earth at the centre of the canvas, to within a few pixels, as the start view has it.
+export function assertEarthAtCentre(image) {
+  const earth = findEarth(image);
+  assert.ok(Math.abs(earth.x - CENTRE_X) <= 3 && Math.abs(earth.y - CENTRE_Y) <= 3,
+    `Earth at (${earth.x}, ${earth.y})`);
+}
+
 // How far the eye is from the Earth's centre, from the height of its disc on the canvas.
 export function distanceToEarth(earth) {
   const radius = (earth.bottom - earth.top + 1) / 2;

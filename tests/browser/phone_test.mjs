@@ -7,6 +7,7 @@ import {
   CENTRE_X,
   CENTRE_Y,
   FRAMES_TO_SHOW_INPUT,
+  assertEarthAtCentre,
   assertSunDeadCentre,
   distanceToEarth,
   findEarth,
@@ -19,6 +20,7 @@ import {
   asPhone,
   grabCanvas,
   startCountingFrames,
+  touchScreen,
   waitForFrames,
 } from '../../tools/browser/support.mjs';
 
@@ -48,6 +50,51 @@ async function buttonCentre(page, label) {
 async function acrossCanvas(page, x) {
   const box = await (await page.$('#canvas')).boundingBox();
   return { x: box.x + x, y: box.y + box.height / 2 };
+}
+
+// The fingers of the gestures below, by their ids on the touch screen.
+const STEERING = 0;
+const SECOND = 1;
+// Places across the phone's canvas, 358 screen pixels wide, in screen pixels from its left
+// edge: its middle, a little off the pixel grid as a finger is, and a third of its width.
+const CANVAS_MIDDLE = 179.35;
+const THIRD = 358 / 3;
+
+// One finger's drag across the canvas, halfway down it: from `from` screen pixels off the
+// canvas's left edge, by `by` of them (to the left if negative), in `steps` equal moves.
+function drag(from, by, steps) {
+  return { from, by, steps };
+}
+
+// Makes the drag with the touch screen's steering finger; a second finger, if the drag has
+// one, is put down `at` screen pixels across the canvas before move `from` and moves along
+// with the steering finger, 10 pixels a move, until it is lifted before move `until`.
+async function dragAcross(page, touch, { from, by, steps, secondFinger }) {
+  const start = await acrossCanvas(page, from);
+  const second = secondFinger ? await acrossCanvas(page, secondFinger.at) : null;
+  await touch.press(STEERING, start.x, start.y);
+  for (let step = 1; step <= steps; ++step) {
+    if (step === secondFinger?.from) {
+      await touch.press(SECOND, second.x, second.y + 40);
+    } else if (step === secondFinger?.until) {
+      await touch.lift(SECOND);
+    } else if (step > secondFinger?.from && step < secondFinger?.until) {
+      await touch.move(SECOND, second.x + 10 * (step - secondFinger.from), second.y + 40);
+    }
+    await touch.move(STEERING, start.x + (by * step) / steps, start.y);
+  }
+  await touch.lift(STEERING);
+}
+
+// 27 taps of "turn left", each short by construction, turn the view 135 degrees from where
+// it was: from a view that has not turned, to the sun dead centre.
+async function assertTurnLeftTapsFaceTheSun(page, touch) {
+  const button = await buttonCentre(page, 'turn left');
+  for (let tap = 0; tap < 27; ++tap) {
+    await touch.tap(button.x, button.y);
+  }
+  await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
+  assertSunDeadCentre(await grabCanvas(page));
 }
 
 // Counts the key events that reach the page (the program acts on each), from now on.
@@ -119,9 +166,7 @@ export const cases = [
         assert.ok(shown.help, 'the line on the touch controls is not shown');
 
         // The scene is whole and unmoved: the start view, with the Earth at its centre.
-        const earth = findEarth(await grabCanvas(page));
-        assert.ok(Math.abs(earth.x - CENTRE_X) <= 3 && Math.abs(earth.y - CENTRE_Y) <= 3,
-          `Earth at (${earth.x}, ${earth.y})`);
+        assertEarthAtCentre(await grabCanvas(page));
         assert.deepEqual(problems, []);
       }, { beforeLoad: onThisPhone });
     },
@@ -144,48 +189,109 @@ export const cases = [
   },
   // A drag from screen pixel 179 of the canvas, its centre, canvas pixel 320, to screen pixel
   // 104, canvas pixel 185.9, which the program gets as 185: 135 pixels of the canvas, 135
-  // degrees, as a drag across the same part of the desktop's canvas. Alone, and with a second
-  // finger holding "fly forward" for part of the way: the right button goes down and up where
-  // the steering finger is, so the view does not jump.
+  // degrees, as a drag across the same part of the desktop's canvas. Alone; ending between two
+  // screen pixels, at 103.6, canvas pixel 185.2, where a drag measured in whole screen pixels
+  // would end at 103, canvas pixel 184.1, and turn 136 degrees; and with a second finger
+  // holding "fly forward" for part of the way, from 179.9 to 104.4, canvas pixels 321.6 to
+  // 186.6: the right button goes down and up exactly where the steering finger is, between
+  // screen pixels too, so the view does not jump.
   ...[
-    { name: '', flying: null },
-    { name: ', with another finger holding "fly forward" on the way', flying: { from: 8, until: 12 } },
-  ].map(({ name, flying }) => ({
-    name: `a drag of 75 screen pixels left across the phone's canvas turns the view 135 degrees${name}`,
+    { name: '', from: 179, length: 75, flying: null },
+    { name: ', its end between two screen pixels', from: 179, length: 75.4, flying: null },
+    { name: ', with another finger holding "fly forward" on the way', from: 179.9, length: 75.5, flying: { from: 8, until: 12 } },
+  ].map(({ name, from: start, length, flying }) => ({
+    name: `a drag of ${length} screen pixels left across the phone's canvas turns the view 135 degrees${name}`,
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
         assert.equal((await layout(page)).canvas.width, 358);
-        const from = await acrossCanvas(page, 179);
+        const from = await acrossCanvas(page, start);
         const fly = await buttonCentre(page, FLY_BUTTON);
-        const steering = await page.touchscreen.touchStart(from.x, from.y);
-        let flyingFinger = null;
+        const touch = await touchScreen(page);
+        await touch.press(STEERING, from.x, from.y);
         for (let step = 1; step <= 15; ++step) {
-          await steering.move(from.x - 5 * step, from.y);
+          await touch.move(STEERING, from.x - (length * step) / 15, from.y);
           if (step === flying?.from) {
-            flyingFinger = await page.touchscreen.touchStart(fly.x, fly.y);
+            await touch.press(SECOND, fly.x, fly.y);
             await waitForFrames(page, 10);
           } else if (step === flying?.until) {
-            await flyingFinger.end();
+            await touch.lift(SECOND);
           }
         }
-        await steering.end();
+        await touch.lift(STEERING);
         await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
         assertSunDeadCentre(await grabCanvas(page));
       }, { beforeLoad: asPhone });
     },
   })),
+  // A drag and its reverse turn the view there and back by the same canvas pixels: afterwards
+  // the 27 taps of "turn left" face the sun as from a view that never turned. The drags go a
+  // third of the canvas from its centre, between screen pixels, in shapes that the touch
+  // screen once got wrong: back in short drags, each within the 15 pixels around its touch
+  // where the browser held back the moves of a drag that the page did not claim; and with a
+  // second finger on the canvas, which the view once followed.
+  ...[
+    { name: 'in 7 steps each way', out: [drag(CANVAS_MIDDLE, -THIRD, 7)], back: [drag(CANVAS_MIDDLE - THIRD, THIRD, 7)] },
+    {
+      name: 'out in one drag, back in short drags of 10 screen pixels',
+      out: [drag(CANVAS_MIDDLE, -THIRD, 7)],
+      back: Array.from({ length: 12 }, (_, i) => drag(CANVAS_MIDDLE - THIRD + (i * THIRD) / 12, THIRD / 12, 3)),
+    },
+    {
+      name: 'with a second finger put down, moved and lifted on the canvas on the way out',
+      out: [{ ...drag(CANVAS_MIDDLE, -THIRD, 7), secondFinger: { at: 40, from: 2, until: 5 } }],
+      back: [drag(CANVAS_MIDDLE - THIRD, THIRD, 7)],
+    },
+  ].map(({ name, out, back }) => ({
+    name: `a drag across a third of the phone's canvas and back leaves the view unturned, ${name}`,
+    async run(context) {
+      await withDemo(context, async (page) => {
+        await startCountingFrames(page);
+        const touch = await touchScreen(page);
+        for (const stroke of [...out, ...back]) {
+          await dragAcross(page, touch, stroke);
+        }
+        await assertTurnLeftTapsFaceTheSun(page, touch);
+      }, { beforeLoad: asPhone });
+    },
+  })),
+  {
+    name: 'a drag and its reverse leave the view unturned after a tap, a pinch and a touch the browser took over',
+    async run(context) {
+      await withDemo(context, async (page) => {
+        await startCountingFrames(page);
+        const touch = await touchScreen(page);
+        const centre = await acrossCanvas(page, CANVAS_MIDDLE);
+        await touch.tap(centre.x + 30.3, centre.y);
+        await touch.press(STEERING, centre.x - 20, centre.y);
+        await touch.press(SECOND, centre.x + 20, centre.y);
+        for (let step = 1; step <= 5; ++step) {
+          await touch.move(STEERING, centre.x - 20 - 10 * step, centre.y);
+          await touch.move(SECOND, centre.x + 20 + 10 * step, centre.y);
+        }
+        await touch.lift(SECOND);
+        await touch.lift(STEERING);
+        // That pinch turned the view by its first finger's 50 screen pixels: back by as much.
+        await dragAcross(page, touch, drag(CANVAS_MIDDLE - 70, 50, 5));
+        // A finger that the browser takes over lets the button go: a mouse passing over the
+        // canvas after it turns nothing.
+        await touch.press(STEERING, centre.x, centre.y);
+        await touch.cancel();
+        await page.mouse.move(centre.x, centre.y + 10);
+        await page.mouse.move(centre.x + 50, centre.y + 30, { steps: 5 });
+
+        await dragAcross(page, touch, drag(CANVAS_MIDDLE, -THIRD, 7));
+        await dragAcross(page, touch, drag(CANVAS_MIDDLE - THIRD, THIRD, 7));
+        await assertTurnLeftTapsFaceTheSun(page, touch);
+      }, { beforeLoad: asPhone });
+    },
+  },
   {
     name: '27 taps of "turn left" turn the view 135 degrees left, to the sun, as 27 presses of A do',
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
-        const button = await buttonCentre(page, 'turn left');
-        for (let tap = 0; tap < 27; ++tap) {
-          await page.touchscreen.tap(button.x, button.y);
-        }
-        await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
-        assertSunDeadCentre(await grabCanvas(page));
+        await assertTurnLeftTapsFaceTheSun(page, await touchScreen(page));
       }, { beforeLoad: asPhone });
     },
   },

@@ -1,7 +1,7 @@
-// Runs the browser tests of page_test.mjs (the desktop), phone_test.mjs and tour_test.mjs
-// against a built page folder, in one headless Chromium, each case in a tab of its own, and
-// ends with the line "N passed, N failed". Given also the same page built without the batcher,
-// it runs batch_test.mjs as well, which compares the two.
+// Runs the browser tests of page_test.mjs (the desktop), phone_test.mjs, context_test.mjs and
+// tour_test.mjs against a built page folder, in one headless Chromium, each case in a tab of
+// its own, and ends with the line "N passed, N failed". Given also the same page built without
+// the batcher, it runs batch_test.mjs as well, which compares the two.
 //
 //   node run.mjs PAGE_DIR [UNBATCHED_PAGE_DIR]
 //
@@ -9,6 +9,7 @@
 // unbatched-page/ beside it, built by the target kestravo-web-unbatched.
 import fs from 'node:fs';
 import { cases as batchCases } from './batch_test.mjs';
+import { cases as contextCases } from './context_test.mjs';
 import { cases as desktopCases } from './page_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
 import { cases as tourCases } from './tour_test.mjs';
@@ -20,7 +21,7 @@ if (!pageDir || !isPage(pageDir) || (unbatchedDir && !isPage(unbatchedDir))) {
   console.error('usage: node run.mjs PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
   process.exit(2);
 }
-const pageCases = [...desktopCases, ...phoneCases, ...tourCases];
+const pageCases = [...desktopCases, ...phoneCases, ...contextCases, ...tourCases];
 const cases = unbatchedDir ? [...pageCases, ...batchCases] : pageCases;
 
 let passed = 0;
