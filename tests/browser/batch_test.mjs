@@ -21,7 +21,7 @@ const MIN_LIT_PIXELS = 1000; // fewer would be an empty canvas, which any two pa
 
 // Each view is reached by the same keys on both pages, pressed after the first frame, and
 // read back after each of its frames, counted from the program's very first.
-const VIEWS = [
+export const VIEWS = [
   { name: 'the start view', keys: '', frames: [1, 2, 30, 90] },
   { name: 'the sun', keys: 'a'.repeat(27), frames: [2, 30, 90] },
   { name: 'the Earth close up', keys: 'w'.repeat(560), frames: [2, 30, 90] },
@@ -65,7 +65,7 @@ function controlFrames(holdAfter, readAfter) {
 }
 
 // The canvas after each frame of the view, as RGBA bytes by frame number.
-async function framesOfView(browser, url, view) {
+export async function framesOfView(browser, url, view) {
   const { page, problems } = await openDemo(browser, url, {
     beforeLoad: (newPage) => newPage.evaluateOnNewDocument(controlFrames, HOLD_AFTER_FRAME, view.frames),
   });
@@ -87,11 +87,15 @@ async function framesOfView(browser, url, view) {
   }
 }
 
-function differingPixels(one, other) {
+// The pixels of two RGBA images in which some channel differs by more than `tolerance` levels.
+export function differingPixels(one, other, tolerance = 0) {
   let count = 0;
   for (let i = 0; i < one.length; i += 4) {
-    if (one[i] !== other[i] || one[i + 1] !== other[i + 1] || one[i + 2] !== other[i + 2] || one[i + 3] !== other[i + 3]) {
-      count += 1;
+    for (let channel = i; channel < i + 4; ++channel) {
+      if (Math.abs(one[channel] - other[channel]) > tolerance) {
+        count += 1;
+        break;
+      }
     }
   }
   return count;
