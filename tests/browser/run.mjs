@@ -87,14 +87,17 @@ export async function runCases(cases, servers, { log = console.log } = {}) {
     }
     return (await browsers.get(engine)).browser;
   };
-  // Ends every browser of the run; killed at once when one of them is stuck.
+  // Ends every browser of the run; killed at once when one of them is stuck, and then named
+  // with what each of its processes was doing.
   const endBrowsers = async (stuck) => {
     const launches = [...browsers.values()];
     browsers.clear();
     for (const launch of launches) {
       const launched = await within(launch, CLOSE_LIMIT_MS, null);
       if (launched && (stuck || !(await within(launched.close().then(() => true), CLOSE_LIMIT_MS, false)))) {
-        await launched.kill();
+        const processes = await launched.kill();
+        log(`        ended ${launched.engine}, which did not answer; its processes were:\n` +
+          processes.map((line) => `          ${line}`).join('\n'));
       }
     }
   };

@@ -137,8 +137,11 @@ export async function launchBrowser(engine = 'chromium') {
     await browser.close();
     removeProfile();
   };
+  // Resolves to what each process was doing when it was ended (describeProcesses).
   const kill = async () => {
-    for (const pid of processTree(browser.process().pid)) {
+    const tree = processTree(browser.process().pid);
+    const described = describeProcesses(tree);
+    for (const pid of tree) {
       try {
         process.kill(pid, 'SIGKILL');
       } catch {
@@ -147,6 +150,7 @@ export async function launchBrowser(engine = 'chromium') {
     }
     await browser.disconnect().catch(() => {});
     removeProfile();
+    return described;
   };
   return { browser, engine, close, kill };
 }
@@ -177,6 +181,33 @@ export function processTree(root) {
     pending.push(...(children.get(pid) ?? []));
   }
   return tree;
+}
+
+// One line for each process: its id, its kind (a browser's --type, such as renderer or
+// gpu-process, or the command's name), its state and where its threads wait in the kernel, by
+// count: "4711 renderer (S; futex_wait_queue x12, do_epoll_wait x2)". A stuck browser whose
+// threads all wait on futexes is deadlocked, not slow.
+export function describeProcesses(pids) {
+  return pids.map((pid) => {
+    try {
+      // Chromium rewrites its processes' command lines into one string, spaces and all.
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const kind = /--type=([\w-]+)/.exec(command)?.[1] ?? fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0];
+      const waits = new Map();
+      for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
+        let channel = fs.readFileSync(`/proc/${pid}/task/${thread}/wchan`, 'utf8').trim();
+        // A thread that waits for nothing is running, or ready to.
+        channel = ['', '0'].includes(channel) ? 'running' : channel;
+        waits.set(channel, (waits.get(channel) ?? 0) + 1);
+      }
+      const where = [...waits].sort((a, b) => b[1] - a[1]).map(([channel, count]) => `${channel} x${count}`);
+      return `${pid} ${kind} (${state}; ${where.join(', ')})`;
+    } catch {
+      return `${pid} (ended)`;
+    }
+  });
 }
 
 // From now on, notes every request sent to a browser and every answer, to tell later which
@@ -260,6 +291,49 @@ export function framesDrawn(page) {
 export async function waitForFrames(page, count, since) {
   const start = since ?? (await framesDrawn(page));
   await page.waitForFunction((target) => window.framesDrawn >= target, {}, start + count);
+}
+
+// For evaluateOnNewDocument: runs in the page before its scripts. Counts the program's frames
+// from its very first in window.frameControl.drawn, holds the frames after `holdAfter` (the
+// toolkit skips a frame, display and all, when Module.preMainLoop returns false) until the
+// test lets them go, counts the key presses that reach the page, and reads the canvas back
+// right after each frame of `readAfter`, before the browser shows it and clears it. The page's
+// own script sets Module, so the hooks go onto it as it is set. A canvas held after a frame
+// goes on showing that frame.
+export function controlFrames(holdAfter, readAfter = []) {
+  const control = { drawn: 0, holdAfter, keys: 0, images: {} };
+  window.frameControl = control;
+  window.addEventListener('keydown', () => (control.keys += 1), true);
+  function readCanvas() {
+    const gl = window.Module.ctx;
+    const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+    gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set(value) {
+      module = value;
+      module.preMainLoop = () => control.drawn < control.holdAfter;
+      module.postMainLoop = () => {
+        control.drawn += 1;
+        if (readAfter.includes(control.drawn)) {
+          control.images[control.drawn] = readCanvas();
+        }
+      };
+    },
+  });
+}
+
+// Waits until the page opened with controlFrames has drawn `frame` frames.
+export function waitForFrameDrawn(page, frame) {
+  return page.waitForFunction((last) => window.frameControl?.drawn >= last, {}, frame);
 }
 
 // --- Pictures -----------------------------------------------------------------------------
