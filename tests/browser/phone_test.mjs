@@ -60,6 +60,18 @@ function countKeyEvents(page) {
   });
 }
 
+// A tap that lifts the finger as soon as it touches: both touch events are sent at once, and
+// the page handles them one right after the other. A tap that waited for the page to answer
+// the touch before lifting (as puppeteer's tap does) could last longer than the half second
+// after which a held button repeats its key, on a busy machine, and press it more than once.
+async function quickTap(session, { x, y }) {
+  const point = { x: Math.round(x), y: Math.round(y) };
+  await Promise.all([
+    session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] }),
+    session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }),
+  ]);
+}
+
 // The page as it lies on the screen: its width against the screen's, the canvas's box and
 // drawing buffer, and which of the touch controls show.
 function layout(page) {
@@ -180,11 +192,14 @@ export const cases = [
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
+        await countKeyEvents(page);
         const button = await buttonCentre(page, 'turn left');
+        const session = await page.createCDPSession();
         for (let tap = 0; tap < 27; ++tap) {
-          await page.touchscreen.tap(button.x, button.y);
+          await quickTap(session, button);
         }
         await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
+        assert.equal(await page.evaluate(() => window.keyEvents), 27, 'key presses of 27 taps');
         assertSunDeadCentre(await grabCanvas(page));
       }, { beforeLoad: asPhone });
     },
