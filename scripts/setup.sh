@@ -21,8 +21,9 @@ run_packages=(
     libx11-dev libxtst-dev libpng-dev        # the screenshot tool, an X client
 )
 web_packages=(
-    emscripten # the compiler to WebAssembly
-    chromium   # the browser the tests drive
+    emscripten  # the compiler to WebAssembly
+    chromium    # the browsers the tests drive: Chromium,
+    firefox-esr # and Firefox, on a private display (xvfb, of the run set) for its GL probe
 )
 # Node and npm come with Debian's nodejs and npm, or from elsewhere (NodeSource's nodejs holds
 # both and conflicts with Debian's npm): they are only asked for when the commands are missing.

@@ -2,7 +2,8 @@
 // its own, drives it with the keys and mouse moves given on the command line, and saves what
 // its window shows as a PNG. It lets anyone look at the program's picture on a machine without
 // a screen, and see the effect of any sequence of controls, without a single change to the
-// program.
+// program. Stopped at a given frame, the program shows the same picture on every run: the
+// Earth's spin and the Moon's orbit are a frame count, whatever the machine's speed.
 #include "app/app.h"
 #include "xdrive/xdrive.h"
 
@@ -26,6 +27,10 @@ static const char USAGE[] =
     "  --timeout SECONDS      the longest to wait for the window or for frames (default 20)\n"
     "  --private-display      run on a virtual display of its own (Xvfb) instead of DISPLAY's,\n"
     "                         so that nothing is shown or typed on the screen\n"
+    "  --stop-at-frame N      take the picture of the program's Nth frame, counted from its\n"
+    "                         first: the program is stopped once that frame is shown. Keys\n"
+    "                         are typed while it is held still, so that all of them reach it\n"
+    "                         between two frames; the actions must be done 3 frames before N\n"
     "\n"
     "Actions:\n"
     "  --keys TEXT            type the characters of TEXT; upper case is typed with Shift\n"
@@ -38,7 +43,8 @@ static const char USAGE[] =
     "  --wait-frames N        let the program draw at least N more frames\n"
     "\n"
     "The first action starts once the first frame is on the screen. After the last one the\n"
-    "tool waits for 3 more frames, so the picture shows its effect, then grabs it.\n"
+    "tool waits for 3 more frames, so the picture shows its effect, then grabs it; or, with\n"
+    "--stop-at-frame, for frame N.\n"
     "\n"
     "Frames are counted by the swap clock, loaded into kestravo, which notes every frame\n"
     "the program hands to the X server; the program itself is unchanged.\n"
@@ -63,6 +69,7 @@ struct Options {
     std::string dataDir = KESTRAVO_DATA_DIR;
     double timeout = 20.0;
     bool privateDisplay = false;
+    long stopAtFrame = 0; // the frame to take the picture of; 0: 3 frames after the actions
     std::vector<Action> actions;
     std::string outputPath;
 };
@@ -122,6 +129,12 @@ static bool parseOptions(int argc, char **argv, Options *options) {
             if (good) {
                 continue;
             }
+        } else if (name == "--stop-at-frame") {
+            good = parseNumber(value, &number) && number >= 1.0;
+            if (good) {
+                options->stopAtFrame = static_cast<long>(number);
+                continue;
+            }
         } else if (name == "--keys" || name == "--key") {
             action.kind = name == "--keys" ? ActionKind::Keys : ActionKind::Key;
             action.text = value;
@@ -159,12 +172,20 @@ struct Run {
     Window window = 0;
     Process process;
     std::string swapLog;
+    bool holdStill = false; // stop the program while keys are typed
 };
 
 // Performs one action on the running program; false, with a message, if it could not.
 static bool perform(Run &run, const Action &action, double timeout) {
     Display *display = run.display;
     Window window = run.window;
+    // Held still, the program reads every key of the action at once, between two frames.
+    bool typing = action.kind == ActionKind::Keys || action.kind == ActionKind::Key;
+    if (typing && run.holdStill && !pauseProcess(run.process)) {
+        std::fprintf(stderr, "kestravo-screenshot: the program is %s\n",
+                     describeState(run.process).c_str());
+        return false;
+    }
     switch (action.kind) {
     case ActionKind::Keys:
         if (!typeText(display, action.text)) {
@@ -204,6 +225,32 @@ static bool perform(Run &run, const Action &action, double timeout) {
         break;
     }
     }
+    if (typing && run.holdStill) {
+        resumeProcess(run.process);
+    }
+    return true;
+}
+
+// Waits for the program to stop itself at the frame given, its picture on the screen; false,
+// with a message, if it reached that frame before the actions were done, or never did.
+static bool waitForStopFrame(Run &run, long frame, double timeout) {
+    // The frame drawn when the last action ended, and the one after it, may still miss it.
+    const long framesToShowInput = 2;
+    long reached = framesSwapped(run.swapLog);
+    if (reached + framesToShowInput >= frame) {
+        std::fprintf(stderr,
+                     "kestravo-screenshot: the actions took until frame %ld, too late for a "
+                     "picture of frame %ld; give a later one\n",
+                     reached, frame);
+        return false;
+    }
+    // It stops itself right after that frame; a stop of ours could come before it is shown.
+    if (!waitForFramesSwapped(run.swapLog, run.process, frame, timeout) ||
+        !waitUntilStopped(run.process)) {
+        std::fprintf(stderr, "kestravo-screenshot: frame %ld did not come in %g seconds\n", frame,
+                     timeout);
+        return false;
+    }
     return true;
 }
 
@@ -219,11 +266,21 @@ static int drive(Run &run, const Options &options) {
             return 2;
         }
     }
-    const int settleFrames = 3;
-    waitForMoreFrames(run.swapLog, run.process, settleFrames, options.timeout);
+    if (options.stopAtFrame > 0) {
+        if (!waitForStopFrame(run, options.stopAtFrame, options.timeout)) {
+            return 2;
+        }
+    } else {
+        const int settleFrames = 3;
+        waitForMoreFrames(run.swapLog, run.process, settleFrames, options.timeout);
+    }
 
     std::string error;
-    if (!writePng(options.outputPath, grabWindow(run.display, run.window), &error)) {
+    Image picture = grabWindow(run.display, run.window);
+    if (options.stopAtFrame > 0) {
+        resumeProcess(run.process); // so that it can close its window
+    }
+    if (!writePng(options.outputPath, picture, &error)) {
         std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
         return 2;
     }
@@ -264,6 +321,7 @@ int main(int argc, char **argv) {
     Run run;
     run.display = display;
     run.swapLog = std::string(scratch) + "/swap.log";
+    run.holdStill = options.stopAtFrame > 0;
 
     // A kestravo already on the screen has a window of the same title: only a new one is ours.
     std::vector<Window> before = listWindows(display, MAIN_WINDOW_TITLE);
@@ -273,6 +331,10 @@ int main(int argc, char **argv) {
     launch.output = Output::File;
     launch.outputFile = "/dev/null"; // the controls text is of no use here
     useSwapClock(&launch, run.swapLog);
+    if (options.stopAtFrame > 0) {
+        launch.environment.push_back("KESTRAVO_SWAP_STOP_AT=" +
+                                     std::to_string(options.stopAtFrame));
+    }
     run.process = startProcess(launch, &error);
 
     int status = 2;

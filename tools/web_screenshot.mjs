@@ -1,13 +1,15 @@
 // Saves a picture of the web page as headless Chromium shows it: the page served from a
-// built folder, the demo left to run for a number of frames, then the page's content cut out
-// with a margin around it. With --phone, the page on a phone held upright, touch controls and
+// built folder, the demo held still after its Nth frame, counted from its first (the 60th
+// unless told otherwise), then the page's content cut out with a margin around it. The Earth's
+// spin is a count of frames, so the same frame makes the same picture on every run. With --phone, the page on a phone held upright, touch controls and
 // all: the phone's whole screen. The README's pictures of the page come from it.
 //
 //   node tools/web_screenshot.mjs PAGE_DIR OUTPUT.png [--frames N] [--phone]
 //
 // It uses the browser driver of tools/browser: run `npm ci` there first.
+import fs from 'node:fs';
 import { parseArgs } from 'node:util';
-import { asPhone, launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames } from
+import { asPhone, controlFrames, launchBrowser, openDemo, startServer, waitForFrameDrawn } from
   './browser/support.mjs';
 
 const MARGIN = 16; // pixels of the page's background kept around its content
@@ -17,17 +19,23 @@ const { values, positionals } = parseArgs({
   options: { frames: { type: 'string', default: '60' }, phone: { type: 'boolean', default: false } },
 });
 const [pageDir, output] = positionals;
-if (!pageDir || !output) {
-  console.error('usage: node tools/web_screenshot.mjs PAGE_DIR OUTPUT.png [--frames N] [--phone]');
+const frame = Number(values.frames);
+if (!pageDir || !fs.existsSync(`${pageDir}/index.html`) || !output || !Number.isInteger(frame) || frame < 1) {
+  console.error('usage: node tools/web_screenshot.mjs PAGE_DIR OUTPUT.png [--frames N] [--phone] (PAGE_DIR with index.html)');
   process.exit(2);
 }
 
 const server = await startServer(pageDir);
 const { browser, close } = await launchBrowser();
 try {
-  const { page } = await openDemo(browser, server.url, { beforeLoad: values.phone ? asPhone : undefined });
-  await startCountingFrames(page);
-  await waitForFrames(page, Number(values.frames));
+  const holdAfterFrame = async (newPage) => {
+    if (values.phone) {
+      await asPhone(newPage);
+    }
+    await newPage.evaluateOnNewDocument(controlFrames, frame);
+  };
+  const { page } = await openDemo(browser, server.url, { beforeLoad: holdAfterFrame });
+  await waitForFrameDrawn(page, frame);
   if (values.phone) {
     await page.screenshot({ path: output });
   } else {

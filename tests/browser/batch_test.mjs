@@ -7,9 +7,11 @@ import assert from 'node:assert/strict';
 import {
   CANVAS_HEIGHT,
   CANVAS_WIDTH,
+  controlFrames,
   countWebGLCalls,
   openDemo,
   startCountingFrames,
+  waitForFrameDrawn,
   waitForFrames,
   webGLCallsPerFrame,
 } from '../../tools/browser/support.mjs';
@@ -21,51 +23,14 @@ const MIN_LIT_PIXELS = 1000; // fewer would be an empty canvas, which any two pa
 
 // Each view is reached by the same keys on both pages, pressed after the first frame, and
 // read back after each of its frames, counted from the program's very first.
-const VIEWS = [
+export const VIEWS = [
   { name: 'the start view', keys: '', frames: [1, 2, 30, 90] },
   { name: 'the sun', keys: 'a'.repeat(27), frames: [2, 30, 90] },
   { name: 'the Earth close up', keys: 'w'.repeat(560), frames: [2, 30, 90] },
 ];
 
-// Runs in the page before its scripts: counts the program's frames from its very first, holds
-// the frames after `holdAfter` (the toolkit skips a frame, display and all, when
-// Module.preMainLoop returns false) until the test lets them go, counts the key presses that
-// reach the page, and reads the canvas back right after each frame of `readAfter`, before the
-// browser shows it and clears it. The page's own script sets Module, so the hooks go onto it
-// as it is set.
-function controlFrames(holdAfter, readAfter) {
-  const control = { drawn: 0, holdAfter, keys: 0, images: {} };
-  window.frameControl = control;
-  window.addEventListener('keydown', () => (control.keys += 1), true);
-  function readCanvas() {
-    const gl = window.Module.ctx;
-    const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
-    gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-    let text = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) {
-      text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
-  }
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set(value) {
-      module = value;
-      module.preMainLoop = () => control.drawn < control.holdAfter;
-      module.postMainLoop = () => {
-        control.drawn += 1;
-        if (readAfter.includes(control.drawn)) {
-          control.images[control.drawn] = readCanvas();
-        }
-      };
-    },
-  });
-}
-
 // The canvas after each frame of the view, as RGBA bytes by frame number.
-async function framesOfView(browser, url, view) {
+export async function framesOfView(browser, url, view) {
   const { page, problems } = await openDemo(browser, url, {
     beforeLoad: (newPage) => newPage.evaluateOnNewDocument(controlFrames, HOLD_AFTER_FRAME, view.frames),
   });
@@ -78,7 +43,7 @@ async function framesOfView(browser, url, view) {
     await page.evaluate(() => {
       window.frameControl.holdAfter = Infinity;
     });
-    await page.waitForFunction((last) => window.frameControl.drawn >= last, {}, Math.max(...view.frames));
+    await waitForFrameDrawn(page, Math.max(...view.frames));
     const images = await page.evaluate(() => window.frameControl.images);
     assert.deepEqual(problems, []);
     return Object.fromEntries(Object.entries(images).map(([frame, text]) => [frame, Buffer.from(text, 'base64')]));
@@ -87,11 +52,15 @@ async function framesOfView(browser, url, view) {
   }
 }
 
-function differingPixels(one, other) {
+// The pixels of two RGBA images in which some channel differs by more than `tolerance` levels.
+export function differingPixels(one, other, tolerance = 0) {
   let count = 0;
   for (let i = 0; i < one.length; i += 4) {
-    if (one[i] !== other[i] || one[i + 1] !== other[i + 1] || one[i + 2] !== other[i + 2] || one[i + 3] !== other[i + 3]) {
-      count += 1;
+    for (let channel = i; channel < i + 4; ++channel) {
+      if (Math.abs(one[channel] - other[channel]) > tolerance) {
+        count += 1;
+        break;
+      }
     }
   }
   return count;

@@ -87,23 +87,30 @@ async function dragAcross(page, touch, { from, by, steps, secondFinger }) {
 }
 
 // 27 taps of "turn left", each short by construction, turn the view 135 degrees from where
-// it was: from a view that has not turned, to the sun dead centre.
+// it was: from a view that has not turned, to the sun dead centre. Each tap must press the key
+// once: a tap that a busy machine stretched into a held button would repeat it, and the count
+// says so before the picture does.
 async function assertTurnLeftTapsFaceTheSun(page, touch) {
   const button = await buttonCentre(page, 'turn left');
+  await countKeyEvents(page);
   for (let tap = 0; tap < 27; ++tap) {
     await touch.tap(button.x, button.y);
   }
   await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
+  assert.equal(await page.evaluate(() => window.keyEvents), 27, 'key presses of 27 taps');
   assertSunDeadCentre(await grabCanvas(page));
 }
 
-// Counts the key events that reach the page (the program acts on each), from now on.
+// Counts the key events that reach the page (the program acts on each), from now on. Called
+// again on the same page, it starts the count over, with the one listener it added before.
 function countKeyEvents(page) {
   return page.evaluate(() => {
+    if (window.keyEvents === undefined) {
+      window.addEventListener('keydown', () => {
+        window.keyEvents += 1;
+      }, true);
+    }
     window.keyEvents = 0;
-    window.addEventListener('keydown', () => {
-      window.keyEvents += 1;
-    }, true);
   });
 }
 

@@ -1,56 +1,176 @@
-// Runs the browser tests of page_test.mjs (the desktop), phone_test.mjs, context_test.mjs and
-// tour_test.mjs against a built page folder, in one headless Chromium, each case in a tab of
-// its own, and ends with the line "N passed, N failed". Given also the same page built without
-// the batcher, it runs batch_test.mjs as well, which compares the two.
+// Runs the browser tests against a built page folder and ends with the line "N passed, N
+// failed": page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case and context_test.mjs
+// (the WebGL context lost and given back) in Chromium and in Firefox, then phone_test.mjs in
+// Chromium alone (WebDriver BiDi, which drives Firefox, can neither make it a phone nor touch
+// it), and engines_test.mjs, which holds the two engines' canvases to each other. Given also the same page built without the batcher, it runs
+// batch_test.mjs as well, which compares the two.
 //
-//   node run.mjs PAGE_DIR [UNBATCHED_PAGE_DIR]
+//   node run.mjs [--group NAME]... [--engine NAME]... PAGE_DIR [UNBATCHED_PAGE_DIR]
 //
 // PAGE_DIR is the folder that scripts/web.sh --build prints; UNBATCHED_PAGE_DIR is
-// unbatched-page/ beside it, built by the target kestravo-web-unbatched.
+// unbatched-page/ beside it, built by the target kestravo-web-unbatched. --group runs only the
+// named groups of cases (desktop, tour, phone, context, engines, batch), --engine only the
+// named engines (chromium, firefox).
+//
+// Every case runs in a tab of its own, under a deadline of its own. A case that passes its
+// deadline fails with its name and the requests its browser never answered; that browser is
+// ended, every process of it by its id, and a fresh one runs the cases after it. After any
+// other failure the browser is replaced too, so that no case inherits what went wrong in one
+// before it. So a run always ends, and always says how it went.
 import fs from 'node:fs';
+import { pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
 import { cases as batchCases } from './batch_test.mjs';
 import { cases as contextCases } from './context_test.mjs';
+import { cases as engineCases } from './engines_test.mjs';
 import { cases as desktopCases } from './page_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
 import { cases as tourCases } from './tour_test.mjs';
-import { launchBrowser, startServer } from '../../tools/browser/support.mjs';
+import {
+  ENGINES,
+  launchBrowser,
+  startNotingRequests,
+  startServer,
+  unansweredRequests,
+} from '../../tools/browser/support.mjs';
 
-const [pageDir, unbatchedDir] = process.argv.slice(2);
-const isPage = (dir) => fs.existsSync(`${dir}/index.html`);
-if (!pageDir || !isPage(pageDir) || (unbatchedDir && !isPage(unbatchedDir))) {
-  console.error('usage: node run.mjs PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
-  process.exit(2);
+// How long one case may take, the browser's start included: several times what the longest
+// case takes on two busy cores, and well under the 30 minutes that ctest gives the whole run.
+export const CASE_DEADLINE_MS = 240000;
+const CLOSE_LIMIT_MS = 30000; // for a browser to close when asked, before it is killed
+
+// The groups of cases and the engines each runs in. A group's case may still open another
+// engine's browser through its context's browserFor (engines_test.mjs does).
+const GROUPS = [
+  { name: 'desktop', cases: desktopCases, engines: ENGINES },
+  { name: 'tour', cases: tourCases, engines: ENGINES },
+  { name: 'phone', cases: phoneCases, engines: ['chromium'] },
+  { name: 'context', cases: contextCases, engines: ENGINES },
+  { name: 'engines', cases: engineCases, engines: ['chromium'] },
+  { name: 'batch', cases: batchCases, engines: ['chromium'], needsUnbatched: true },
+];
+
+// Rejects after `ms` milliseconds with an error that says what was still awaited.
+function deadline(ms) {
+  let timer;
+  const passed = new Promise((resolve, reject) => {
+    timer = setTimeout(() => {
+      const waiting = unansweredRequests();
+      const error = new Error(`passed its deadline of ${ms / 1000} s, waiting for ` +
+        (waiting.length > 0 ? `the browser to answer: ${waiting.join('; ')}` : 'the case itself, not the browser'));
+      error.stack = error.message; // where the timer fired tells nothing
+      reject(error);
+    }, ms);
+  });
+  return { passed, clear: () => clearTimeout(timer) };
 }
-const pageCases = [...desktopCases, ...phoneCases, ...contextCases, ...tourCases];
-const cases = unbatchedDir ? [...pageCases, ...batchCases] : pageCases;
 
-let passed = 0;
-let failed = 0;
-let server;
-let unbatchedServer;
-let browser;
-try {
-  server = await startServer(pageDir);
-  unbatchedServer = unbatchedDir ? await startServer(unbatchedDir) : undefined;
-  browser = await launchBrowser();
+// Resolves with what `promise` resolves to, or with `fallback` once `ms` milliseconds passed.
+async function within(promise, ms, fallback) {
+  const limit = deadline(ms);
+  try {
+    return await Promise.race([promise, limit.passed]);
+  } catch {
+    return fallback;
+  } finally {
+    limit.clear();
+  }
+}
+
+// Runs the cases, each { name, run(context), engine, deadlineMs? }, one after another, and
+// logs a line for each and the count at the end. The context of a case holds its engine's
+// browser, browserFor(engine) for any other, and the `servers`' addresses. Resolves to
+// { passed, failed }.
+export async function runCases(cases, servers, { log = console.log } = {}) {
+  const browsers = new Map(); // engine -> the launch of its browser, started on first use
+  const browserFor = async (engine) => {
+    if (!browsers.has(engine)) {
+      browsers.set(engine, launchBrowser(engine));
+    }
+    return (await browsers.get(engine)).browser;
+  };
+  // Ends every browser of the run; killed at once when one of them is stuck, and then named
+  // with what each of its processes was doing.
+  const endBrowsers = async (stuck) => {
+    const launches = [...browsers.values()];
+    browsers.clear();
+    for (const launch of launches) {
+      const launched = await within(launch, CLOSE_LIMIT_MS, null);
+      if (launched && (stuck || !(await within(launched.close().then(() => true), CLOSE_LIMIT_MS, false)))) {
+        const processes = await launched.kill();
+        log(`        ended ${launched.engine}, which did not answer; its processes were:\n` +
+          processes.map((line) => `          ${line}`).join('\n'));
+      }
+    }
+  };
+
+  let passed = 0;
+  let failed = 0;
   for (const testCase of cases) {
+    const label = `${testCase.engine.padEnd(8)} ${testCase.name}`;
+    startNotingRequests();
+    const limit = deadline(testCase.deadlineMs ?? CASE_DEADLINE_MS);
+    const work = (async () => {
+      const browser = await browserFor(testCase.engine);
+      await testCase.run({ ...servers, engine: testCase.engine, browser, browserFor });
+    })();
     try {
-      await testCase.run({ browser: browser.browser, url: server.url, unbatchedUrl: unbatchedServer?.url });
-      console.log(`ok      ${testCase.name}`);
+      await Promise.race([work, limit.passed]);
+      log(`ok      ${label}`);
       passed += 1;
     } catch (error) {
-      console.log(`FAILED  ${testCase.name}\n${error.stack}`);
+      log(`FAILED  ${label}\n${error.stack}`);
       failed += 1;
+      // A stuck case still awaits its browser; once that is killed, what it awaited fails.
+      work.catch(() => {});
+      await endBrowsers(unansweredRequests().length > 0);
+    } finally {
+      limit.clear();
     }
   }
-} catch (error) {
-  // Without the server or the browser no case can run: every one counts as failed.
-  console.log(`the tests could not start: ${error.stack}`);
-  failed = cases.length - passed;
-} finally {
-  await browser?.close();
-  server?.stop();
-  unbatchedServer?.stop();
+  await endBrowsers(false);
+  log(`${passed} passed, ${failed} failed`);
+  return { passed, failed };
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exitCode = failed === 0 ? 0 : 1;
+
+async function main() {
+  const { values, positionals } = parseArgs({
+    allowPositionals: true,
+    options: { group: { type: 'string', multiple: true }, engine: { type: 'string', multiple: true } },
+  });
+  const [pageDir, unbatchedDir] = positionals;
+  const isPage = (dir) => fs.existsSync(`${dir}/index.html`);
+  const unknown = [...(values.group ?? [])].filter((name) => !GROUPS.some((group) => group.name === name))
+    .concat((values.engine ?? []).filter((name) => !ENGINES.includes(name)));
+  if (!pageDir || !isPage(pageDir) || (unbatchedDir && !isPage(unbatchedDir)) || unknown.length > 0) {
+    console.error('usage: node run.mjs [--group desktop|tour|phone|context|engines|batch]... ' +
+      '[--engine chromium|firefox]... PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
+    process.exit(2);
+  }
+  const cases = GROUPS.filter((group) => !values.group || values.group.includes(group.name))
+    .filter((group) => unbatchedDir || !group.needsUnbatched)
+    .flatMap((group) => group.engines
+      .filter((engine) => !values.engine || values.engine.includes(engine))
+      .flatMap((engine) => group.cases.map((testCase) => ({ ...testCase, engine }))));
+
+  let server;
+  let unbatchedServer;
+  try {
+    server = await startServer(pageDir);
+    unbatchedServer = unbatchedDir ? await startServer(unbatchedDir) : undefined;
+    const { failed } = await runCases(cases, { url: server.url, unbatchedUrl: unbatchedServer?.url });
+    process.exitCode = failed === 0 ? 0 : 1;
+  } catch (error) {
+    // Without the web server no case can run: every one counts as failed.
+    console.log(`the tests could not start: ${error.stack}`);
+    console.log(`0 passed, ${cases.length} failed`);
+    process.exitCode = 1;
+  } finally {
+    server?.stop();
+    unbatchedServer?.stop();
+  }
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  await main();
+}

@@ -7,6 +7,7 @@
 //   - the finished frame must be what the running program shows in its window, in the same view
 //     at the same animation step.
 #include "kestravo_test.h"
+#include "same_picture.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -22,11 +23,8 @@ const std::string FRESH = KESTRAVO_TOUR_DIR;
 const std::string PICTURES = "/images/frame/";
 const std::string LAST_STAGE = "6-moon.png";
 
-// Two renderings of the same calls by the same driver come out the same, bit for bit, and so
-// does the program's window. The tolerance only forgives a little rounding, in a few pixels,
-// such as another version of the driver might bring; a mark of a few pixels across is caught.
-const int CHANNEL_TOLERANCE = 2;  // levels of 255 in any channel
-const long DIFFERENT_PIXELS = 10; // pixels beyond that, in a whole picture or a crop
+// A mark of a few pixels across is caught.
+const long DIFFERENT_PIXELS = 10; // pixels beyond the channel tolerance, in a picture or a crop
 
 std::set<std::string> picturesIn(const std::string &dir) {
     std::set<std::string> names;
@@ -40,18 +38,6 @@ std::set<std::string> picturesIn(const std::string &dir) {
         closedir(folder);
     }
     return names;
-}
-
-// Fails the test, and says where, when two pictures differ beyond the tolerance.
-void expectSamePicture(const std::string &expectedPath, const Image &actual,
-                       const std::string &what) {
-    std::string error;
-    Image expected = readPng(expectedPath, &error);
-    ASSERT_FALSE(expected.rgb.empty()) << error;
-    ASSERT_EQ(actual.width, expected.width) << what;
-    ASSERT_EQ(actual.height, expected.height) << what;
-    EXPECT_LE(countDifferentPixels(expected, actual, CHANNEL_TOLERANCE), DIFFERENT_PIXELS)
-        << what << " differs from " << expectedPath;
 }
 
 std::vector<std::string> lines(const std::string &text) {
@@ -125,7 +111,8 @@ TEST(TourPictures, EachCommittedPictureMatchesTheFreshOne) {
         std::string error;
         Image image = readPng(FRESH + PICTURES + name, &error);
         ASSERT_FALSE(image.rgb.empty()) << error;
-        expectSamePicture(COMMITTED + PICTURES + name, image, "the fresh " + name);
+        expectSamePicture(COMMITTED + PICTURES + name, image, "the fresh " + name,
+                          DIFFERENT_PIXELS);
     }
 }
 
@@ -208,7 +195,7 @@ TEST_F(TourFrame, FinishedFrameIsWhatTheWindowShows) {
     ASSERT_EQ(waitpid(process.pid, &status, WUNTRACED), process.pid);
     ASSERT_TRUE(WIFSTOPPED(status)) << "kestravo ended at frame " << framesSwapped();
     ASSERT_EQ(framesSwapped(), frame);
-    expectSamePicture(COMMITTED + PICTURES + LAST_STAGE, picture(), "the window");
+    expectSamePicture(COMMITTED + PICTURES + LAST_STAGE, picture(), "the window", DIFFERENT_PIXELS);
 }
 
 } // namespace

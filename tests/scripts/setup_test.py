@@ -45,7 +45,7 @@ SYSTEM_COMMANDS = ["bash", "env", "grep"]
 NOT_FOR_RUNNING = {"build-essential", "dpkg-dev", "clang", "libclang-rt-dev", "valgrind",
                    "googletest", "libgtest-dev", "libbenchmark-dev", "clang-format", "lintian",
                    "appstream", "desktop-file-utils", "stress-ng", "emscripten", "chromium",
-                   "nodejs", "npm", "apitrace", "apitrace-tracers", "debhelper", "mmdebstrap",
+                   "firefox-esr", "nodejs", "npm", "apitrace", "apitrace-tracers", "debhelper", "mmdebstrap",
                    "uidmap", "autopkgtest", "piuparts"}
 
 

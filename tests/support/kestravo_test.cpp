@@ -164,17 +164,11 @@ bool KestravoTest::settle() {
 }
 
 void KestravoTest::pause() {
-    kill(process.pid, SIGSTOP);
-    // Wait until it has stopped, so that it draws nothing more after this returns.
-    int status = 0;
-    if (waitpid(process.pid, &status, WUNTRACED) == process.pid && !WIFSTOPPED(status)) {
-        process.exited = true;
-        process.status = status;
-    }
+    pauseProcess(process);
 }
 
 void KestravoTest::resume() {
-    kill(process.pid, SIGCONT);
+    resumeProcess(process);
 }
 
 // --- The picture --------------------------------------------------------------------------

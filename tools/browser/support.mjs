@@ -1,7 +1,8 @@
 // What the browser tests, the web screenshot tool and the web benchmark share: a static web
-// server for the built page, headless Chromium drawing with the machine's OpenGL (Mesa,
-// through ANGLE), the demo opened in a tab with its frames counted, and the canvas read back
-// as pixels. Its driver (puppeteer-core, pngjs) is pinned in package.json beside it.
+// server for the built page, a headless browser drawing with the machine's OpenGL (Debian's
+// Chromium through ANGLE, or Debian's Firefox ESR), the demo opened in a tab with its frames
+// counted, and the canvas read back as pixels. Its driver (puppeteer-core, pngjs) is pinned in
+// package.json beside it.
 //
 // Nothing here waits for a length of time. Every wait is for a condition (the program
 // started, a number of frames drawn), with a generous limit that only ends a test that has
@@ -13,8 +14,17 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
+// The driver's own record of the protocol messages, which its tests read too: it tells which
+// requests a stuck browser never answered.
+import { getCapturedLogs, setLogCapture } from 'puppeteer-core/internal/common/Debug.js';
 
-export const CHROMIUM = '/usr/bin/chromium'; // Debian's, never a browser of puppeteer's own
+// Debian's browsers, never one of puppeteer's own.
+export const BROWSERS = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
+export const ENGINES = Object.keys(BROWSERS);
+// The tool that runs a command on a private virtual display (tools/private_display.cpp), from
+// the build the tests run in, or else from build/ of this repository.
+const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
+  new URL('../../build/tools/kestravo-private-display', import.meta.url).pathname;
 export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
 
 // The program's header, where its window's size and its controls text are defined.
@@ -68,40 +78,170 @@ export function startServer(pageDir) {
 
 // --- The browser --------------------------------------------------------------------------
 
-// Starts Debian's Chromium, headless, in a fresh profile, with WebGL drawn by Mesa's llvmpipe
-// through ANGLE (never its own software renderer), and nothing reaching out to the network.
-// It needs no X display: the inherited one is taken out of its environment so that nothing
-// of the tests can appear on it. Resolves to { browser, close }.
-export async function launchBrowser() {
-  if (!fs.existsSync(CHROMIUM)) {
-    throw new Error(`${CHROMIUM} is missing (Debian: chromium)`);
+// Starts Debian's Chromium or Firefox ESR (engine 'chromium' or 'firefox'), headless, in a
+// fresh profile, with WebGL drawn by Mesa's llvmpipe and nothing reaching out to the network.
+// Nothing of the tests may appear on the inherited display, so it is taken out of the
+// browser's environment. Chromium needs none: it draws through ANGLE on EGL (never its own
+// software renderer). Firefox decides whether it may offer WebGL by probing GL on an X display
+// at start; it is given a private virtual display of its own for that probe, and stays headless
+// all the same: no window appears there. It is driven over WebDriver BiDi.
+// Resolves to { browser, engine, close, kill }: close ends it as a user would; kill ends every
+// process of it by its id, for a browser that no longer answers.
+export async function launchBrowser(engine = 'chromium') {
+  const executable = BROWSERS[engine];
+  if (!executable) {
+    throw new Error(`no browser engine named ${engine} (${ENGINES.join(' or ')})`);
   }
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-chromium-'));
+  if (!fs.existsSync(executable)) {
+    throw new Error(`${executable} is missing (Debian: ${path.basename(executable)})`);
+  }
   const env = { ...process.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    env,
-    args: [
-      '--no-sandbox',
-      '--ignore-gpu-blocklist',
-      '--use-gl=angle',
-      '--use-angle=gl-egl',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-      `--user-data-dir=${profile}`,
-    ],
-    protocolTimeout: WAIT_LIMIT_MS,
-  });
+  let profile;
+  let settings;
+  if (engine === 'chromium') {
+    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-chromium-'));
+    settings = {
+      executablePath: executable,
+      headless: true,
+      args: [
+        '--no-sandbox',
+        '--ignore-gpu-blocklist',
+        '--use-gl=angle',
+        '--use-angle=gl-egl',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--no-first-run',
+        `--user-data-dir=${profile}`,
+      ],
+    };
+  } else {
+    if (!fs.existsSync(PRIVATE_DISPLAY)) {
+      throw new Error(`${PRIVATE_DISPLAY} is missing: build the target kestravo-private-display ` +
+        '(or name it in KESTRAVO_PRIVATE_DISPLAY)');
+    }
+    // The private display's tool starts Firefox with its own arguments; puppeteer adds the
+    // protocol's port and a profile of its own, which it removes again on close.
+    settings = {
+      browser: 'firefox',
+      executablePath: PRIVATE_DISPLAY,
+      ignoreDefaultArgs: true,
+      args: [executable, '--headless', '--no-remote'],
+    };
+  }
+  const browser = await puppeteer.launch({ ...settings, env, protocolTimeout: WAIT_LIMIT_MS });
+  const removeProfile = () => profile && fs.rmSync(profile, { recursive: true, force: true });
   const close = async () => {
     await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    removeProfile();
   };
-  return { browser, close };
+  // Resolves to what each process was doing when it was ended (describeProcesses).
+  const kill = async () => {
+    const tree = processTree(browser.process().pid);
+    const described = describeProcesses(tree);
+    for (const pid of tree) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
+    await browser.disconnect().catch(() => {});
+    removeProfile();
+    return described;
+  };
+  return { browser, engine, close, kill };
+}
+
+// The process `root` and all its descendants, by id, read from /proc: a browser's renderers,
+// its GPU process and, for Firefox, the private display's X server.
+export function processTree(root) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) {
+      continue;
+    }
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // ended meanwhile
+    }
+    // The command's name, in parentheses, may itself hold spaces and parentheses.
+    const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+  }
+  const tree = [];
+  const pending = [root];
+  while (pending.length > 0) {
+    const pid = pending.pop();
+    tree.push(pid);
+    pending.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+// One line for each process: its id, its kind (a browser's --type, such as renderer or
+// gpu-process, or the command's name), its state and where its threads wait in the kernel, by
+// count: "4711 renderer (S; futex_wait_queue x12, do_epoll_wait x2)". A stuck browser whose
+// threads all wait on futexes is deadlocked, not slow.
+export function describeProcesses(pids) {
+  return pids.map((pid) => {
+    try {
+      // Chromium rewrites its processes' command lines into one string, spaces and all.
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const kind = /--type=([\w-]+)/.exec(command)?.[1] ?? fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0];
+      const waits = new Map();
+      for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
+        let channel = fs.readFileSync(`/proc/${pid}/task/${thread}/wchan`, 'utf8').trim();
+        // A thread that waits for nothing is running, or ready to.
+        channel = ['', '0'].includes(channel) ? 'running' : channel;
+        waits.set(channel, (waits.get(channel) ?? 0) + 1);
+      }
+      const where = [...waits].sort((a, b) => b[1] - a[1]).map(([channel, count]) => `${channel} x${count}`);
+      return `${pid} ${kind} (${state}; ${where.join(', ')})`;
+    } catch {
+      return `${pid} (ended)`;
+    }
+  });
+}
+
+// From now on, notes every request sent to a browser and every answer, to tell later which
+// requests are still unanswered. Starting again forgets what was noted.
+export function startNotingRequests() {
+  setLogCapture(true);
+}
+
+// The requests sent since startNotingRequests that no browser has answered, each as its method
+// and, for a function run in the page, the first line of the function: what a stuck test was
+// waiting for.
+export function unansweredRequests() {
+  const waiting = new Map();
+  for (const entry of getCapturedLogs()) {
+    const sent = /^puppeteer:(\w+):SEND ►(.*)$/s.exec(entry);
+    const received = sent ? null : /^puppeteer:(\w+):RECV ◀(.*)$/s.exec(entry);
+    const [, protocol, text] = sent ?? received ?? [];
+    if (!text) {
+      continue;
+    }
+    const message = JSON.parse(text);
+    if (message.id === undefined) {
+      continue; // an event, which answers nothing
+    }
+    const key = `${protocol} ${message.id}`;
+    if (received) {
+      waiting.delete(key);
+      continue;
+    }
+    const code = message.params?.functionDeclaration ?? message.params?.expression;
+    const firstLine = typeof code === 'string' ? code.trim().split('\n')[0].slice(0, 100) : '';
+    waiting.set(key, firstLine ? `${message.method} (${firstLine})` : message.method);
+  }
+  return [...waiting.values()];
 }
 
 // --- The demo in a tab --------------------------------------------------------------------
@@ -151,6 +291,49 @@ export function framesDrawn(page) {
 export async function waitForFrames(page, count, since) {
   const start = since ?? (await framesDrawn(page));
   await page.waitForFunction((target) => window.framesDrawn >= target, {}, start + count);
+}
+
+// For evaluateOnNewDocument: runs in the page before its scripts. Counts the program's frames
+// from its very first in window.frameControl.drawn, holds the frames after `holdAfter` (the
+// toolkit skips a frame, display and all, when Module.preMainLoop returns false) until the
+// test lets them go, counts the key presses that reach the page, and reads the canvas back
+// right after each frame of `readAfter`, before the browser shows it and clears it. The page's
+// own script sets Module, so the hooks go onto it as it is set. A canvas held after a frame
+// goes on showing that frame.
+export function controlFrames(holdAfter, readAfter = []) {
+  const control = { drawn: 0, holdAfter, keys: 0, images: {} };
+  window.frameControl = control;
+  window.addEventListener('keydown', () => (control.keys += 1), true);
+  function readCanvas() {
+    const gl = window.Module.ctx;
+    const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+    gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set(value) {
+      module = value;
+      module.preMainLoop = () => control.drawn < control.holdAfter;
+      module.postMainLoop = () => {
+        control.drawn += 1;
+        if (readAfter.includes(control.drawn)) {
+          control.images[control.drawn] = readCanvas();
+        }
+      };
+    },
+  });
+}
+
+// Waits until the page opened with controlFrames has drawn `frame` frames.
+export function waitForFrameDrawn(page, frame) {
+  return page.waitForFunction((last) => window.frameControl?.drawn >= last, {}, frame);
 }
 
 // --- Pictures -----------------------------------------------------------------------------

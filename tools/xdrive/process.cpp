@@ -198,6 +198,28 @@ void killProcess(Process &process, int signal) {
     }
 }
 
+bool pauseProcess(Process &process) {
+    kill(process.pid, SIGSTOP);
+    return waitUntilStopped(process);
+}
+
+bool waitUntilStopped(Process &process) {
+    int status = 0;
+    if (waitpid(process.pid, &status, WUNTRACED) != process.pid) {
+        return false;
+    }
+    if (!WIFSTOPPED(status)) {
+        process.exited = true;
+        process.status = status;
+        return false;
+    }
+    return true;
+}
+
+void resumeProcess(Process &process) {
+    kill(process.pid, SIGCONT);
+}
+
 std::string readToEnd(int &fd, double timeoutSeconds) {
     std::string text;
     if (fd < 0) {

@@ -63,6 +63,13 @@ bool isRunning(Process &process);
 bool waitForExit(Process &process, double timeoutSeconds);
 // Sends a signal and reaps the process.
 void killProcess(Process &process, int signal = SIGKILL);
+// Stops the process (SIGSTOP) and waits until it has stopped, so that it draws nothing more
+// after this returns; false if it ended instead.
+bool pauseProcess(Process &process);
+// Waits until the process has stopped, by a signal of its own or another's; false if it ended.
+bool waitUntilStopped(Process &process);
+// Lets a stopped process go on (SIGCONT).
+void resumeProcess(Process &process);
 // Reads a pipe until every writer has closed it, or until the timeout; then closes it.
 std::string readToEnd(int &fd, double timeoutSeconds);
 // "running", "exited with status N" or "killed by signal N", for messages.
