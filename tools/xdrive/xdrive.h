@@ -44,6 +44,9 @@ struct Launch {
     Output output = Output::Inherit;
     std::string outputFile;               // for Output::File
     std::vector<std::string> environment; // "NAME=value" settings on top of our own
+    // A Windows program is run under Wine, in this Wine prefix (the folder of its own C: drive
+    // and registry, made on the first start); empty for a program of this system.
+    std::string winePrefix;
 };
 
 struct Process {
@@ -67,6 +70,13 @@ void killProcess(Process &process, int signal = SIGKILL);
 std::string readToEnd(int &fd, double timeoutSeconds);
 // "running", "exited with status N" or "killed by signal N", for messages.
 std::string describeState(Process &process);
+// Ends whatever Wine still runs in the prefix (its server and its own background programs,
+// which outlive the Windows program by a few seconds) and waits until they are gone, so that
+// the next start finds no server left from this one.
+void endWinePrefix(const std::string &prefix, double timeoutSeconds);
+// The longest that a start under Wine may take: the first one in a new prefix makes it, which
+// takes a minute or more on a busy machine.
+constexpr double WINE_START_TIMEOUT = 300.0; // seconds
 
 // --- Frames -------------------------------------------------------------------------------
 //
@@ -81,6 +91,7 @@ struct SwapMark {
 
 // Adds to the launch's environment what loads the swap clock and has it log to logPath (which
 // it appends to). With exitAfter above 0 the clock ends the program right after that frame.
+// A launch under Wine gets the clock's build for Wine: set winePrefix first.
 void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter = 0);
 // Every whole line of the log, in order; empty while there is none.
 std::vector<SwapMark> readSwapLog(const std::string &logPath);
