@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -66,16 +67,22 @@ static std::vector<char *> wordArray(std::vector<std::string> &words) {
 //     program's, and would only bury the program's own lines on standard error;
 //   - a new prefix offers to download .NET and an HTML engine in a dialog that no one would
 //     answer; the program needs neither.
-static std::vector<std::string> wineSettings(const Launch &launch) {
-    return {"WINEPREFIX=" + launch.winePrefix, "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml="};
+static std::vector<std::string> wineSettings(const std::string &prefix) {
+    // Wine takes a prefix by its absolute path only.
+    std::string absolute = prefix;
+    if (absolute.front() != '/') {
+        char *here = getcwd(nullptr, 0);
+        absolute = std::string(here != nullptr ? here : ".") + "/" + prefix;
+        std::free(here);
+    }
+    return {"WINEPREFIX=" + absolute, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
 // Our environment with the launch's settings put over it: a name set there replaces ours.
 static std::vector<std::string> environmentFor(const Launch &launch) {
     std::vector<std::string> wanted = launch.environment;
     if (!launch.winePrefix.empty()) {
-        std::vector<std::string> wine = wineSettings(launch);
+        std::vector<std::string> wine = wineSettings(launch.winePrefix);
         wanted.insert(wanted.end(), wine.begin(), wine.end());
     }
     std::vector<std::string> settings;
@@ -101,9 +108,17 @@ Process startProcess(const Launch &launch, std::string *error) {
     // Under Wine, Wine's starter is the process, with the Windows program as its first argument.
     // It becomes the program's process (same id, same exit status), so it is watched, stopped
     // and ended as any other.
+    // In a desktop of its own, Wine's explorer holds the desktop and starts the program there
+    // as a double-click would (start), with a console window of its own.
     std::vector<std::string> words;
     if (!launch.winePrefix.empty()) {
         words.push_back(KESTRAVO_WINE);
+    }
+    if (!launch.wineDesktop.empty()) {
+        const std::string title = WINE_DESKTOP_TITLE;
+        const std::string name = title.substr(0, title.find(" - "));
+        words.insert(words.end(),
+                     {"explorer", "/desktop=" + name + "," + launch.wineDesktop, "start", "/unix"});
     }
     words.push_back(launch.program);
     words.insert(words.end(), launch.args.begin(), launch.args.end());
@@ -266,7 +281,7 @@ void endWinePrefix(const std::string &prefix, double timeoutSeconds) {
     Launch launch;
     launch.program = KESTRAVO_WINESERVER;
     launch.args = {"--kill"};
-    launch.environment = {"WINEPREFIX=" + prefix};
+    launch.environment = wineSettings(prefix);
     std::string error;
     Process killer = startProcess(launch, &error);
     if (killer.pid > 0 && !waitForExit(killer, timeoutSeconds)) {

@@ -47,7 +47,12 @@ struct Launch {
     // A Windows program is run under Wine, in this Wine prefix (the folder of its own C: drive
     // and registry, made on the first start); empty for a program of this system.
     std::string winePrefix;
+    // "WIDTHxHEIGHT": under Wine, in a desktop of Wine's own of that size, one X window titled
+    // WINE_DESKTOP_TITLE, in which Wine draws the windows' frames as Windows does and opens a
+    // console window for the program, as Explorer does; empty for the X screen itself.
+    std::string wineDesktop;
 };
+constexpr char WINE_DESKTOP_TITLE[] = "Kestravo - Wine desktop";
 
 struct Process {
     pid_t pid = -1;
