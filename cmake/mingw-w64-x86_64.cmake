@@ -22,5 +22,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # The C and C++ runtimes, and the threads library under them, are linked into each program,
-# so that it needs no DLL but those that every Windows has.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# so that it needs no DLL but those that every Windows has. The linker would write the time of
+# the link into the program's header; without it the same sources give the same program.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

@@ -92,9 +92,13 @@ fi
 
 program_build="$out/kestravo"
 echo "Building kestravo.exe"
+# Always from a fresh configuration, so that the toolchain file's settings are the ones used.
+rm -rf "$program_build"
 cmake -S "$root" -B "$program_build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$freeglut_install" \
-    -DKESTRAVO_BUILD_TOOLS=OFF -DKESTRAVO_BUILD_TESTS=OFF -DKESTRAVO_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -DKESTRAVO_BUILD_TOOLS=OFF -DKESTRAVO_BUILD_TESTS=OFF -DKESTRAVO_BUILD_BENCH=OFF >/dev/null
+# Linked without its symbol table (-s), which only a debugger reads: a third of the size. (A
+# strip afterwards would write the time into the program's header.)
 cmake --build "$program_build" --parallel "$jobs" --target kestravo >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$program_build/CMakeCache.txt")
 
@@ -104,9 +108,7 @@ name="kestravo-$version-windows-x86_64"
 stage="$out/stage"
 rm -rf "$stage"
 mkdir -p "$stage/$name"
-cp "$root"/data/{stars,earth,moon}.bmp "$stage/$name/"
-# The program without its symbol table, which only a debugger reads: a third of the size.
-x86_64-w64-mingw32-strip -o "$stage/$name/kestravo.exe" "$program_build/kestravo.exe"
+cp "$program_build/kestravo.exe" "$root"/data/{stars,earth,moon}.bmp "$stage/$name/"
 
 # Text files get Windows' line ends, so that Notepad shows them as they are meant.
 with_crlf() {

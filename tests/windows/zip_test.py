@@ -56,8 +56,8 @@ class WindowsZip(unittest.TestCase):
         return self.zip.read(self.folder + "/" + name)
 
     def test_is_named_after_the_version(self):
-        version = re.search(r"project\(kestravo VERSION (\S+)",
-                            open(os.path.join(SOURCE, "CMakeLists.txt")).read()).group(1)
+        with open(os.path.join(SOURCE, "CMakeLists.txt")) as lists:
+            version = re.search(r"project\(kestravo VERSION (\S+)", lists.read()).group(1)
         self.assertEqual(os.path.basename(self.path), f"kestravo-{version}-windows-x86_64.zip")
 
     def test_holds_one_folder_with_the_program_its_images_and_texts(self):
