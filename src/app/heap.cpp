@@ -22,6 +22,8 @@
 // nothing.
 #include "app/app.h"
 
+#include <cstdlib> // a C library header: glibc's define __GLIBC__
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 
