@@ -2,11 +2,15 @@
 # Installs the Debian 12 packages that one of the project's commands needs, so that each command
 # brings only its own share of them:
 #
-#   scripts/setup.sh run    build and run the demo (scripts/run.sh), with what its headless
-#                           fallback needs: a virtual display and the screenshot tool
-#   scripts/setup.sh web    build the demo for the browser and test it there
-#   scripts/setup.sh test   everything the tests need (scripts/test.sh): the other two sets, the
-#                           test libraries, the sanitizers and the package checkers
+#   scripts/setup.sh run      build and run the demo (scripts/run.sh), with what its headless
+#                             fallback needs: a virtual display and the screenshot tool
+#   scripts/setup.sh web      build the demo for the browser and test it there
+#   scripts/setup.sh windows  make the Windows zip (scripts/windows.sh): MinGW-w64, and what
+#                             fetches, checks and unpacks freeglut's source package
+#   scripts/setup.sh test     everything the tests need (scripts/test.sh): the run and web sets,
+#                             the test libraries, the sanitizers and the package checkers (the
+#                             Windows tests, which are off by default, need the windows set and
+#                             Wine: wine wine64)
 #
 # Safe to run again: when everything is present it only asks dpkg and returns at once. As root
 # it installs with apt-get, otherwise through sudo; without sudo it installs nothing and prints
@@ -24,6 +28,12 @@ web_packages=(
     emscripten  # the compiler to WebAssembly
     chromium    # the browsers the tests drive: Chromium,
     firefox-esr # and Firefox, on a private display (xvfb, of the run set) for its GL probe
+)
+windows_packages=(
+    cmake make zip                                   # build and pack
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64        # C++ and C for 64-bit Windows (freeglut is C)
+    binutils-mingw-w64-x86-64                        # strip and objdump for Windows programs
+    dpkg-dev debian-archive-keyring                  # freeglut's source package, checked and unpacked
 )
 # Node and npm come with Debian's nodejs and npm, or from elsewhere (NodeSource's nodejs holds
 # both and conflicts with Debian's npm): they are only asked for when the commands are missing.
@@ -47,9 +57,10 @@ test_packages=(
 case "${1:-}" in
 run) packages=("${run_packages[@]}") ;;
 web) packages=("${web_packages[@]}") ;;
+windows) packages=("${windows_packages[@]}") ;;
 test) packages=("${test_packages[@]}") ;;
 *)
-    echo "usage: $0 run|web|test" >&2
+    echo "usage: $0 run|web|windows|test" >&2
     exit 2
     ;;
 esac

@@ -27,6 +27,10 @@ static const char USAGE[] =
     "  --timeout SECONDS      the longest to wait for the window or for frames (default 20)\n"
     "  --private-display      run on a virtual display of its own (Xvfb) instead of DISPLAY's,\n"
     "                         so that nothing is shown or typed on the screen\n"
+    "  --wine-prefix DIR      the program is a Windows program (kestravo.exe): run it under\n"
+    "                         Wine, in the Wine prefix DIR (made on the first start)\n"
+    "  --wine-desktop WxH     under Wine, in a Windows desktop of W by H pixels, as from a\n"
+    "                         double-click, with its console; the image is the whole desktop\n"
     "  --stop-at-frame N      take the picture of the program's Nth frame, counted from its\n"
     "                         first: the program is stopped once that frame is shown. Keys\n"
     "                         are typed while it is held still, so that all of them reach it\n"
@@ -69,6 +73,8 @@ struct Options {
     std::string dataDir = KESTRAVO_DATA_DIR;
     double timeout = 20.0;
     bool privateDisplay = false;
+    std::string winePrefix;
+    std::string wineDesktop;
     long stopAtFrame = 0; // the frame to take the picture of; 0: 3 frames after the actions
     std::vector<Action> actions;
     std::string outputPath;
@@ -124,6 +130,18 @@ static bool parseOptions(int argc, char **argv, Options *options) {
         } else if (name == "--data") {
             options->dataDir = value;
             continue;
+        } else if (name == "--wine-prefix") {
+            options->winePrefix = value;
+            continue;
+        } else if (name == "--wine-desktop") {
+            int width = 0, height = 0;
+            char separator = 0;
+            good = std::sscanf(value, "%d%c%d", &width, &separator, &height) == 3 &&
+                   separator == 'x' && width > 0 && height > 0;
+            options->wineDesktop = value;
+            if (good) {
+                continue;
+            }
         } else if (name == "--timeout") {
             good = parseNumber(value, &options->timeout);
             if (good) {
@@ -163,6 +181,10 @@ static bool parseOptions(int argc, char **argv, Options *options) {
         std::fprintf(stderr, "kestravo-screenshot: no output file given (see --help)\n");
         return false;
     }
+    if (!options->wineDesktop.empty() && options->winePrefix.empty()) {
+        std::fprintf(stderr, "kestravo-screenshot: --wine-desktop needs --wine-prefix\n");
+        return false;
+    }
     return true;
 }
 
@@ -170,6 +192,7 @@ static bool parseOptions(int argc, char **argv, Options *options) {
 struct Run {
     Display *display = nullptr;
     Window window = 0;
+    Window pictured = 0; // the window saved: the program's, or the Wine desktop holding it
     Process process;
     std::string swapLog;
     bool holdStill = false; // stop the program while keys are typed
@@ -244,9 +267,7 @@ static bool waitForStopFrame(Run &run, long frame, double timeout) {
                      reached, frame);
         return false;
     }
-    // It stops itself right after that frame; a stop of ours could come before it is shown.
-    if (!waitForFramesSwapped(run.swapLog, run.process, frame, timeout) ||
-        !waitUntilStopped(run.process)) {
+    if (!waitForStopAt(run.swapLog, run.process, frame, timeout)) {
         std::fprintf(stderr, "kestravo-screenshot: frame %ld did not come in %g seconds\n", frame,
                      timeout);
         return false;
@@ -276,7 +297,7 @@ static int drive(Run &run, const Options &options) {
     }
 
     std::string error;
-    Image picture = grabWindow(run.display, run.window);
+    Image picture = grabWindow(run.display, run.pictured);
     if (options.stopAtFrame > 0) {
         resumeProcess(run.process); // so that it can close its window
     }
@@ -291,6 +312,11 @@ int main(int argc, char **argv) {
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         return 1;
+    }
+    // The program starts in its data folder, where a path relative to ours means nothing.
+    if (char *absolute = realpath(options.program.c_str(), nullptr)) {
+        options.program = absolute;
+        std::free(absolute);
     }
 
     std::string error;
@@ -330,6 +356,8 @@ int main(int argc, char **argv) {
     launch.workDir = options.dataDir;
     launch.output = Output::File;
     launch.outputFile = "/dev/null"; // the controls text is of no use here
+    launch.winePrefix = options.winePrefix;
+    launch.wineDesktop = options.wineDesktop;
     useSwapClock(&launch, run.swapLog);
     if (options.stopAtFrame > 0) {
         launch.environment.push_back("KESTRAVO_SWAP_STOP_AT=" +
@@ -341,8 +369,14 @@ int main(int argc, char **argv) {
     if (run.process.pid < 0) {
         std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
     } else {
-        run.window = waitForWindow(display, MAIN_WINDOW_TITLE, before, options.timeout);
-        if (run.window == 0) {
+        // Wine's first start in a prefix makes it, which takes far longer than the program's.
+        double timeout = options.winePrefix.empty() ? options.timeout : WINE_START_TIMEOUT;
+        run.window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout);
+        run.pictured = run.window;
+        if (!options.wineDesktop.empty()) {
+            run.pictured = waitForWindow(display, WINE_DESKTOP_TITLE, {}, options.timeout);
+        }
+        if (run.window == 0 || run.pictured == 0) {
             std::fprintf(stderr, "kestravo-screenshot: no window appeared (the program is %s)\n",
                          describeState(run.process).c_str());
         } else {
@@ -350,9 +384,16 @@ int main(int argc, char **argv) {
             closeWindow(display, run.window);
         }
         const double closeTimeout = 5.0;
-        if (!waitForExit(run.process, closeTimeout)) {
-            std::fprintf(stderr, "kestravo-screenshot: the program did not close; killing it\n");
+        // A Wine desktop stays when its program's window closes: it is simply ended.
+        if (!waitForExit(run.process, options.wineDesktop.empty() ? closeTimeout : 0.0)) {
+            if (options.wineDesktop.empty()) {
+                std::fprintf(stderr,
+                             "kestravo-screenshot: the program did not close; killing it\n");
+            }
             killProcess(run.process);
+        }
+        if (!options.winePrefix.empty()) {
+            endWinePrefix(options.winePrefix, options.timeout);
         }
     }
     unlink(run.swapLog.c_str());

@@ -19,11 +19,19 @@
 //
 // The time is CLOCK_MONOTONIC, which is shared by every process of the machine, so a reader
 // can set it against its own clock (for instance, the moment it started the program).
+//
+// A Windows program under Wine reaches the same glXSwapBuffers, but Wine finds it otherwise:
+// it opens libGL itself, looks up glXGetProcAddressARB in it with dlsym, and asks that for
+// glXSwapBuffers, so the definition here is never bound. Built with SWAP_CLOCK_FOR_WINE, the
+// clock also answers those two look-ups with its own functions. That build is preloaded only
+// into Wine: a dlsym of our own would answer a program's dlsym(RTLD_NEXT, ...) as if it were
+// asked from here.
 #include <GL/glx.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -46,7 +54,10 @@ struct SwapLog {
 SwapLog swapLog;
 
 void setUp() {
-    swapLog.realSwap = reinterpret_cast<SwapFunction>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    // Under Wine the look-up below has already found it.
+    if (swapLog.realSwap == nullptr) {
+        swapLog.realSwap = reinterpret_cast<SwapFunction>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    }
     if (const char *path = std::getenv("KESTRAVO_SWAP_LOG")) {
         swapLog.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     }
@@ -104,3 +115,45 @@ extern "C" void glXSwapBuffers(Display *display, GLXDrawable drawable) {
         _exit(0); // no exit handlers: they would be counted as part of the frames
     }
 }
+
+#if defined(SWAP_CLOCK_FOR_WINE)
+
+namespace {
+
+using ProcAddressFunction = void (*(*)(const GLubyte *))();
+using DlsymFunction = void *(*)(void *, const char *);
+
+ProcAddressFunction realGetProcAddress = nullptr;
+
+DlsymFunction realDlsym() {
+    // glibc 2.34 moved dlsym into libc under a new version; older ones have only the first.
+    static DlsymFunction found = [] {
+        void *symbol = dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34");
+        return reinterpret_cast<DlsymFunction>(
+            symbol != nullptr ? symbol : dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5"));
+    }();
+    return found;
+}
+
+} // namespace
+
+extern "C" void (*glXGetProcAddressARB(const GLubyte *name))() {
+    void (*found)() = realGetProcAddress != nullptr ? realGetProcAddress(name) : nullptr;
+    if (found != nullptr &&
+        std::strcmp(reinterpret_cast<const char *>(name), "glXSwapBuffers") == 0) {
+        swapLog.realSwap = reinterpret_cast<SwapFunction>(found);
+        return reinterpret_cast<void (*)()>(glXSwapBuffers);
+    }
+    return found;
+}
+
+extern "C" void *dlsym(void *handle, const char *name) {
+    void *found = realDlsym()(handle, name);
+    if (found != nullptr && handle != RTLD_NEXT && std::strcmp(name, "glXGetProcAddressARB") == 0) {
+        realGetProcAddress = reinterpret_cast<ProcAddressFunction>(found);
+        return reinterpret_cast<void *>(glXGetProcAddressARB);
+    }
+    return found;
+}
+
+#endif

@@ -16,14 +16,24 @@
 //     and the next buffer would be faulted in again just as before.
 // Both are needed. Setting them also stops glibc from adjusting them on its own. The price is
 // about 1.5 MiB that stay resident.
+//
+// The two settings are glibc's own. Other C libraries (Windows' runtime, the browser's) keep
+// large blocks in their own ways and have nothing of the kind to set, so there the set-up does
+// nothing.
 #include "app/app.h"
 
+#include <cstdlib> // a C library header: glibc's define __GLIBC__
+
+#if defined(__GLIBC__)
 #include <malloc.h>
 
 static const int MMAP_THRESHOLD = 1024 * 1024;      // bytes: smaller blocks come from the heap
 static const int TRIM_THRESHOLD = 16 * 1024 * 1024; // bytes of free heap top kept before shrinking
+#endif
 
 void keepDriverBuffersOnHeap() {
+#if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
     mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+#endif
 }

@@ -8,6 +8,24 @@
 
 static const int BYTES_PER_PIXEL = 3; // blue, green, red in the file
 
+// Holding a stream's lock for a run of reads is POSIX's flockfile; Windows' C runtime names
+// the same thing _lock_file.
+static void lockStream(FILE *file) {
+#if defined(_WIN32)
+    _lock_file(file);
+#else
+    flockfile(file);
+#endif
+}
+
+static void unlockStream(FILE *file) {
+#if defined(_WIN32)
+    _unlock_file(file);
+#else
+    funlockfile(file);
+#endif
+}
+
 bool readBitmapPixels(const char *fileName, unsigned char image[BITMAP_IMAGE_BYTES]) {
     FILE *file = std::fopen(fileName, "rb");
     if (file == nullptr) {
@@ -18,7 +36,7 @@ bool readBitmapPixels(const char *fileName, unsigned char image[BITMAP_IMAGE_BYT
     // own, so each fgetc and feof would take and give back the stream's lock: most of the time
     // a load takes. Holding the lock over the whole read leaves each of them only a check that
     // this thread already has it. The calls, and the bytes they read, stay the same.
-    flockfile(file);
+    lockStream(file);
 
     // The headers are consumed by reading, never examined: every file is taken to have the
     // one layout this program ships.
@@ -44,7 +62,7 @@ bool readBitmapPixels(const char *fileName, unsigned char image[BITMAP_IMAGE_BYT
         rgb[2] = holder[0];
     }
 
-    funlockfile(file);
+    unlockStream(file);
     std::fclose(file);
     return true;
 }

@@ -13,7 +13,6 @@
 #include <dirent.h>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
@@ -189,12 +188,7 @@ TEST_F(TourFrame, FinishedFrameIsWhatTheWindowShows) {
     ASSERT_LT(framesSwapped() + 2, frame) << "the program reached the frame before the keys";
     resume();
 
-    ASSERT_TRUE(waitForFramesSwapped(frame)) << "kestravo " << state();
-    // It stops itself right after; a stop of ours could catch it before its frame is shown.
-    int status = 0;
-    ASSERT_EQ(waitpid(process.pid, &status, WUNTRACED), process.pid);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "kestravo ended at frame " << framesSwapped();
-    ASSERT_EQ(framesSwapped(), frame);
+    ASSERT_TRUE(waitForStopAt(frame)) << "kestravo " << state() << " at frame " << framesSwapped();
     expectSamePicture(COMMITTED + PICTURES + LAST_STAGE, picture(), "the window", DIFFERENT_PIXELS);
 }
 

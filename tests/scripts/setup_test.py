@@ -45,8 +45,9 @@ SYSTEM_COMMANDS = ["bash", "env", "grep"]
 NOT_FOR_RUNNING = {"build-essential", "dpkg-dev", "clang", "libclang-rt-dev", "valgrind",
                    "googletest", "libgtest-dev", "libbenchmark-dev", "clang-format", "lintian",
                    "appstream", "desktop-file-utils", "stress-ng", "emscripten", "chromium",
-                   "firefox-esr", "nodejs", "npm", "apitrace", "apitrace-tracers", "debhelper", "mmdebstrap",
-                   "uidmap", "autopkgtest", "piuparts"}
+                   "firefox-esr", "nodejs", "npm", "apitrace", "apitrace-tracers", "debhelper",
+                   "mmdebstrap", "uidmap", "autopkgtest", "piuparts", "g++-mingw-w64-x86-64",
+                   "gcc-mingw-w64-x86-64", "zip", "wine", "wine64"}
 
 
 class SetupScript:
@@ -123,7 +124,7 @@ class SetupTest(unittest.TestCase):
         self.assertEqual(installed_by(calls), missing)
 
     def test_returns_at_once_when_everything_is_there(self):
-        for name in ("run", "web", "test"):
+        for name in ("run", "web", "windows", "test"):
             with self.subTest(name):
                 everything = self.package_set(name)
                 script = self.setup_script(uid=1000, installed=everything)
@@ -167,6 +168,13 @@ class SetupTest(unittest.TestCase):
                 test_set = set(self.package_set("test", node=node))
                 self.assertLessEqual(set(self.package_set("run", node=node)), test_set)
                 self.assertLessEqual(set(self.package_set("web", node=node)), test_set)
+
+    def test_the_windows_set_makes_the_zip_and_nothing_more(self):
+        windows_set = set(self.package_set("windows"))
+        for package in ("g++-mingw-w64-x86-64", "gcc-mingw-w64-x86-64", "cmake", "zip",
+                        "dpkg-dev", "debian-archive-keyring"):
+            self.assertIn(package, windows_set)
+        self.assertEqual(windows_set & {"freeglut3-dev", "xvfb", "wine", "chromium"}, set())
 
     def test_node_from_debian_only_when_the_commands_are_missing(self):
         """Another vendor's nodejs, which holds npm, conflicts with Debian's npm."""

@@ -76,6 +76,9 @@ void KestravoTest::TearDown() {
     if (display != nullptr && window != 0) {
         waitForWindowGone(display, window, WAIT_TIMEOUT);
     }
+    if (!how_.winePrefix.empty()) {
+        endWinePrefix(how_.winePrefix, WAIT_TIMEOUT);
+    }
     scratchDirs_.clear();
 }
 
@@ -92,13 +95,14 @@ void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
 
     Launch launch;
     std::vector<std::string> command = how.runner;
-    command.push_back(KESTRAVO_BINARY);
+    command.push_back(how.program.empty() ? KESTRAVO_BINARY : how.program);
     command.insert(command.end(), how.args.begin(), how.args.end());
     launch.program = command.front();
     launch.args.assign(command.begin() + 1, command.end());
     launch.workDir = dir;
     launch.output = how.output;
     launch.outputFile = how.outputFile;
+    launch.winePrefix = how.winePrefix;
     useSwapClock(&launch, swapLog_);
     launch.environment.insert(launch.environment.end(), how.environment.begin(),
                               how.environment.end());
@@ -106,9 +110,11 @@ void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
     process = startProcess(launch, &error);
     ASSERT_GT(process.pid, 0) << error;
 
-    window = waitForWindow(display, MAIN_WINDOW_TITLE, before, how.timeout);
+    // Wine makes its prefix on the first start there, which takes far longer than any wait.
+    const double timeout = how.winePrefix.empty() ? how.timeout : WINE_START_TIMEOUT;
+    window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout);
     ASSERT_NE(window, 0u) << "no window appeared; kestravo " << state();
-    ASSERT_TRUE(waitForFramesSwapped(FIRST_FRAMES, how.timeout))
+    ASSERT_TRUE(waitForFramesSwapped(FIRST_FRAMES, timeout))
         << "no frame was drawn; kestravo " << state();
     focusWindow(display, window);
 }
@@ -169,6 +175,10 @@ void KestravoTest::pause() {
 
 void KestravoTest::resume() {
     resumeProcess(process);
+}
+
+bool KestravoTest::waitForStopAt(long frame, double timeout) {
+    return ::waitForStopAt(swapLog_, process, frame, timeout);
 }
 
 // --- The picture --------------------------------------------------------------------------

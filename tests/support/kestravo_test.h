@@ -30,6 +30,8 @@ bool usePrivateDisplay(std::string *error);
 // How the fixture starts kestravo: what xdrive's Launch says for any program, in the terms a
 // test needs.
 struct KestravoLaunch {
+    std::string program;             // the program to run; empty for the kestravo built here
+    std::string winePrefix;          // for a Windows program: the Wine prefix to run it in
     std::vector<std::string> args;   // the program's own arguments
     std::vector<std::string> runner; // a command to run it under (valgrind and its options)
     Output output = Output::Pipe;    // where its standard output goes
@@ -45,7 +47,8 @@ class KestravoTest : public testing::Test {
     void TearDown() override;
 
     // Starts kestravo in dir, waits for its window and its first frames, and gives the window
-    // the keyboard focus and the pointer. Use it through ASSERT_NO_FATAL_FAILURE.
+    // the keyboard focus and the pointer. Use it through ASSERT_NO_FATAL_FAILURE. A test may
+    // start another program once the one before has ended (see close()).
     void start(const std::string &dir, const KestravoLaunch &how = {});
     // A new scratch folder, removed after the test.
     std::string scratchDir();
@@ -65,6 +68,9 @@ class KestravoTest : public testing::Test {
     // at once, between two frames.
     void pause();
     void resume();
+    // For a program started with KESTRAVO_SWAP_STOP_AT=frame: waits until it has stopped itself
+    // there, with that frame on the screen. False at the timeout, or if it ended instead.
+    bool waitForStopAt(long frame, double timeout = WAIT_TIMEOUT);
 
     // --- The picture ----------------------------------------------------------------------
     Image picture();

@@ -12,7 +12,8 @@ void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter) {
     // The clock goes in front of whatever is preloaded already (the sanitizer build preloads
     // the GL driver), so that it is the first glXSwapBuffers the program finds.
     const char *preloaded = std::getenv("LD_PRELOAD");
-    launch->environment.push_back(std::string("LD_PRELOAD=") + KESTRAVO_SWAP_CLOCK +
+    const char *clock = launch->winePrefix.empty() ? KESTRAVO_SWAP_CLOCK : KESTRAVO_SWAP_CLOCK_WINE;
+    launch->environment.push_back(std::string("LD_PRELOAD=") + clock +
                                   (preloaded != nullptr && *preloaded != '\0'
                                        ? std::string(" ") + preloaded
                                        : std::string()));
@@ -73,4 +74,12 @@ bool waitForFramesSwapped(const std::string &logPath, Process &process, long tot
 bool waitForMoreFrames(const std::string &logPath, Process &process, long frames,
                        double timeoutSeconds) {
     return waitForFramesSwapped(logPath, process, framesSwapped(logPath) + frames, timeoutSeconds);
+}
+
+bool waitForStopAt(const std::string &logPath, Process &process, long frame,
+                   double timeoutSeconds) {
+    // The clock notes the frame a moment before it stops the program; a stop of ours could
+    // catch it in between, before its frame is on the screen. So its own stop is awaited.
+    return waitForFramesSwapped(logPath, process, frame, timeoutSeconds) &&
+           waitUntilStopped(process, timeoutSeconds) && framesSwapped(logPath) == frame;
 }

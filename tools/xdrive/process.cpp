@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -47,7 +48,7 @@ void sleepSeconds(double seconds) {
     if (outputFd >= 0 && dup2(outputFd, STDOUT_FILENO) < 0) {
         failChild(reportFd, "dup2");
     }
-    execve(launch.program.c_str(), argv, envp);
+    execve(argv[0], argv, envp);
     failChild(reportFd, "exec");
 }
 
@@ -61,21 +62,42 @@ static std::vector<char *> wordArray(std::vector<std::string> &words) {
     return array;
 }
 
+// What Wine needs to run a Windows program quietly in the launch's prefix:
+//   - its own diagnostics (and its starter's hint about 32-bit Windows programs) are not the
+//     program's, and would only bury the program's own lines on standard error;
+//   - a new prefix offers to download .NET and an HTML engine in a dialog that no one would
+//     answer; the program needs neither.
+static std::vector<std::string> wineSettings(const std::string &prefix) {
+    // Wine takes a prefix by its absolute path only.
+    std::string absolute = prefix;
+    if (absolute.front() != '/') {
+        char *here = getcwd(nullptr, 0);
+        absolute = std::string(here != nullptr ? here : ".") + "/" + prefix;
+        std::free(here);
+    }
+    return {"WINEPREFIX=" + absolute, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
 // Our environment with the launch's settings put over it: a name set there replaces ours.
 static std::vector<std::string> environmentFor(const Launch &launch) {
+    std::vector<std::string> wanted = launch.environment;
+    if (!launch.winePrefix.empty()) {
+        std::vector<std::string> wine = wineSettings(launch.winePrefix);
+        wanted.insert(wanted.end(), wine.begin(), wine.end());
+    }
     std::vector<std::string> settings;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         std::string setting = *entry;
         std::string name = setting.substr(0, setting.find('=') + 1);
         bool replaced = false;
-        for (const std::string &wanted : launch.environment) {
-            replaced = replaced || wanted.compare(0, name.size(), name) == 0;
+        for (const std::string &given : wanted) {
+            replaced = replaced || given.compare(0, name.size(), name) == 0;
         }
         if (!replaced) {
             settings.push_back(setting);
         }
     }
-    settings.insert(settings.end(), launch.environment.begin(), launch.environment.end());
+    settings.insert(settings.end(), wanted.begin(), wanted.end());
     return settings;
 }
 
@@ -83,7 +105,21 @@ Process startProcess(const Launch &launch, std::string *error) {
     Process process;
     // Everything the child needs is made before the fork: between fork and exec it may only
     // make async-signal-safe calls, and allocating memory is not one.
+    // Under Wine, Wine's starter is the process, with the Windows program as its first argument.
+    // It becomes the program's process (same id, same exit status), so it is watched, stopped
+    // and ended as any other.
+    // In a desktop of its own, Wine's explorer holds the desktop and starts the program there
+    // as a double-click would (start), with a console window of its own.
     std::vector<std::string> words;
+    if (!launch.winePrefix.empty()) {
+        words.push_back(KESTRAVO_WINE);
+    }
+    if (!launch.wineDesktop.empty()) {
+        const std::string title = WINE_DESKTOP_TITLE;
+        const std::string name = title.substr(0, title.find(" - "));
+        words.insert(words.end(),
+                     {"explorer", "/desktop=" + name + "," + launch.wineDesktop, "start", "/unix"});
+    }
     words.push_back(launch.program);
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     std::vector<char *> argv = wordArray(words);
@@ -139,7 +175,7 @@ Process startProcess(const Launch &launch, std::string *error) {
         ssize_t stepLength = read(report[0], step, sizeof step - 1);
         (void)stepLength;
         close(report[0]);
-        const std::string &what = std::strcmp(step, "chdir") == 0 ? launch.workDir : launch.program;
+        const std::string what = std::strcmp(step, "chdir") == 0 ? launch.workDir : words.front();
         *error = std::string(step) + " " + what + ": " + std::strerror(code);
         process.pid = pid;
         killProcess(process);
@@ -199,21 +235,30 @@ void killProcess(Process &process, int signal) {
 }
 
 bool pauseProcess(Process &process) {
+    // A stop signal takes effect at once; this only ends a wait on a process gone wrong.
+    const double stopTimeout = 30.0; // seconds
     kill(process.pid, SIGSTOP);
-    return waitUntilStopped(process);
+    return waitUntilStopped(process, stopTimeout);
 }
 
-bool waitUntilStopped(Process &process) {
-    int status = 0;
-    if (waitpid(process.pid, &status, WUNTRACED) != process.pid) {
-        return false;
+bool waitUntilStopped(Process &process, double timeoutSeconds) {
+    double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        int status = 0;
+        pid_t changed = waitpid(process.pid, &status, WUNTRACED | WNOHANG);
+        if (changed == process.pid) {
+            if (WIFSTOPPED(status)) {
+                return true;
+            }
+            process.exited = true;
+            process.status = status;
+            return false;
+        }
+        if (changed < 0 || nowSeconds() > deadline) {
+            return false;
+        }
+        sleepSeconds(0.002);
     }
-    if (!WIFSTOPPED(status)) {
-        process.exited = true;
-        process.status = status;
-        return false;
-    }
-    return true;
 }
 
 void resumeProcess(Process &process) {
@@ -261,4 +306,22 @@ std::string describeState(Process &process) {
         return "killed by signal " + std::to_string(WTERMSIG(process.status));
     }
     return "ended";
+}
+
+void endWinePrefix(const std::string &prefix, double timeoutSeconds) {
+    Launch launch;
+    launch.program = KESTRAVO_WINESERVER;
+    launch.args = {"--kill"};
+    launch.environment = wineSettings(prefix);
+    std::string error;
+    Process killer = startProcess(launch, &error);
+    if (killer.pid > 0 && !waitForExit(killer, timeoutSeconds)) {
+        killProcess(killer);
+    }
+    // --kill only asks; --wait returns once the server has gone.
+    launch.args = {"--wait"};
+    Process waiter = startProcess(launch, &error);
+    if (waiter.pid > 0 && !waitForExit(waiter, timeoutSeconds)) {
+        killProcess(waiter);
+    }
 }

@@ -44,7 +44,15 @@ struct Launch {
     Output output = Output::Inherit;
     std::string outputFile;               // for Output::File
     std::vector<std::string> environment; // "NAME=value" settings on top of our own
+    // A Windows program is run under Wine, in this Wine prefix (the folder of its own C: drive
+    // and registry, made on the first start); empty for a program of this system.
+    std::string winePrefix;
+    // "WIDTHxHEIGHT": under Wine, in a desktop of Wine's own of that size, one X window titled
+    // WINE_DESKTOP_TITLE, in which Wine draws the windows' frames as Windows does and opens a
+    // console window for the program, as Explorer does; empty for the X screen itself.
+    std::string wineDesktop;
 };
+constexpr char WINE_DESKTOP_TITLE[] = "Kestravo - Wine desktop";
 
 struct Process {
     pid_t pid = -1;
@@ -66,14 +74,22 @@ void killProcess(Process &process, int signal = SIGKILL);
 // Stops the process (SIGSTOP) and waits until it has stopped, so that it draws nothing more
 // after this returns; false if it ended instead.
 bool pauseProcess(Process &process);
-// Waits until the process has stopped, by a signal of its own or another's; false if it ended.
-bool waitUntilStopped(Process &process);
+// Waits until the process has stopped, by a signal of its own or another's; false if it ended,
+// or at the timeout.
+bool waitUntilStopped(Process &process, double timeoutSeconds);
 // Lets a stopped process go on (SIGCONT).
 void resumeProcess(Process &process);
 // Reads a pipe until every writer has closed it, or until the timeout; then closes it.
 std::string readToEnd(int &fd, double timeoutSeconds);
 // "running", "exited with status N" or "killed by signal N", for messages.
 std::string describeState(Process &process);
+// Ends whatever Wine still runs in the prefix (its server and its own background programs,
+// which outlive the Windows program by a few seconds) and waits until they are gone, so that
+// the next start finds no server left from this one.
+void endWinePrefix(const std::string &prefix, double timeoutSeconds);
+// The longest that a start under Wine may take: the first one in a new prefix makes it, which
+// takes a minute or more on a busy machine.
+constexpr double WINE_START_TIMEOUT = 300.0; // seconds
 
 // --- Frames -------------------------------------------------------------------------------
 //
@@ -88,6 +104,7 @@ struct SwapMark {
 
 // Adds to the launch's environment what loads the swap clock and has it log to logPath (which
 // it appends to). With exitAfter above 0 the clock ends the program right after that frame.
+// A launch under Wine gets the clock's build for Wine: set winePrefix first.
 void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter = 0);
 // Every whole line of the log, in order; empty while there is none.
 std::vector<SwapMark> readSwapLog(const std::string &logPath);
@@ -100,6 +117,9 @@ bool waitForFramesSwapped(const std::string &logPath, Process &process, long tot
 // Waits for `frames` more frames than have been swapped so far.
 bool waitForMoreFrames(const std::string &logPath, Process &process, long frames,
                        double timeoutSeconds);
+// For a program started with KESTRAVO_SWAP_STOP_AT=frame: waits until it has stopped itself
+// there, with that frame on the screen. False at the timeout, or if it ended instead.
+bool waitForStopAt(const std::string &logPath, Process &process, long frame, double timeoutSeconds);
 
 // --- A private display --------------------------------------------------------------------
 
