@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { runCases } from './run.mjs';
-import { ENGINES, processTree, startServer } from '../../tools/browser/support.mjs';
+import { ENGINES, isRunning, processTree, startServer } from '../../tools/browser/support.mjs';
 
 const BLOCKING_DEADLINE_MS = 20000; // of the case that blocks: short, the test waits it out
 
@@ -51,15 +51,6 @@ function casesIn(engine, seen) {
   ];
 }
 
-function isAlive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 const engines = process.argv.length > 2 ? process.argv.slice(2) : ENGINES;
 const server = await startServer(fileURLToPath(new URL('blocking_page', import.meta.url)));
 let failures = 0;
@@ -81,7 +72,7 @@ try {
         `passed its deadline of ${BLOCKING_DEADLINE_MS / 1000} s, ` +
         'waiting for the browser to answer: [^\\n]*window\\.block\\(\\)'));
       assert.ok(seen.stuck.length >= 2, `the stuck browser had processes ${seen.stuck}`);
-      assert.deepEqual(seen.stuck.filter(isAlive), [], 'processes of the stuck browser are left');
+      assert.deepEqual(seen.stuck.filter(isRunning), [], 'processes of the stuck browser are left');
       assert.ok(!seen.stuck.includes(seen.fresh), 'the case after it ran in the stuck browser');
       console.log(`${engine}: the deadline ended the stuck browser's ${seen.stuck.length} processes`);
     } catch (error) {

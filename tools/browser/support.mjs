@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 // The driver's own record of the protocol messages, which its tests read too: it tells which
@@ -26,6 +27,7 @@ export const ENGINES = Object.keys(BROWSERS);
 const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
   new URL('../../build/tools/kestravo-private-display', import.meta.url).pathname;
 export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
+const POLL_MS = 50; // between two looks at a condition that no event announces
 
 // The program's header, where its window's size and its controls text are defined.
 const APP_HEADER = fs.readFileSync(new URL('../../src/app/app.h', import.meta.url), 'utf8');
@@ -137,7 +139,9 @@ export async function launchBrowser(engine = 'chromium') {
     await browser.close();
     removeProfile();
   };
-  // Resolves to what each process was doing when it was ended (describeProcesses).
+  // Resolves, once every one of them has ended, to what each process was doing when it was
+  // ended (describeProcesses). A process ends some time after its SIGKILL, the more threads
+  // it has the later: the next browser is not started beside the remains of this one.
   const kill = async () => {
     const tree = processTree(browser.process().pid);
     const described = describeProcesses(tree);
@@ -147,6 +151,10 @@ export async function launchBrowser(engine = 'chromium') {
       } catch {
         // already gone
       }
+    }
+    const left = await waitUntilEnded(tree, WAIT_LIMIT_MS);
+    if (left.length > 0) {
+      described.push(`still running ${WAIT_LIMIT_MS / 1000} s after SIGKILL: ${left.join(', ')}`);
     }
     await browser.disconnect().catch(() => {});
     removeProfile();
@@ -181,6 +189,32 @@ export function processTree(root) {
     pending.push(...(children.get(pid) ?? []));
   }
   return tree;
+}
+
+// Whether the process `pid` is still running. One that has ended but that its parent has not
+// yet collected (a zombie, state Z) has ended all the same: an orphan's new parent, the
+// machine's init or a supervisor, collects it when it chooses, not when the tests look.
+export function isRunning(pid) {
+  let stat;
+  try {
+    stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch {
+    return false; // collected
+  }
+  const state = stat.slice(stat.lastIndexOf(')') + 2)[0];
+  return state !== 'Z' && state !== 'X';
+}
+
+// Waits until none of the processes `pids` is running, or `limit` milliseconds have passed.
+// Resolves to those still running then.
+export async function waitUntilEnded(pids, limit) {
+  const giveUp = Date.now() + limit;
+  let running = pids.filter(isRunning);
+  while (running.length > 0 && Date.now() < giveUp) {
+    await sleep(POLL_MS);
+    running = running.filter(isRunning);
+  }
+  return running;
 }
 
 // One line for each process: its id, its kind (a browser's --type, such as renderer or
