@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -192,6 +194,16 @@ Process startProcess(const Launch &launch, std::string *error) {
     return process;
 }
 
+// Whether the process has ended and waits to be collected: state Z in /proc/PID/stat, the
+// field after the command's name, which may itself hold spaces and parentheses.
+static bool isZombie(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'Z';
+}
+
 bool isRunning(Process &process) {
     if (process.pid <= 0 || process.exited) {
         return false;
@@ -204,9 +216,10 @@ bool isRunning(Process &process) {
         return false;
     }
     // A process that another started (a shell script's, handed over by its id) cannot be
-    // reaped here: it runs while it can still be sent a signal.
+    // reaped here: it runs while it exists and has not ended as a zombie, which its parent
+    // collects when it chooses.
     if (ended < 0 && errno == ECHILD) {
-        return kill(process.pid, 0) == 0;
+        return kill(process.pid, 0) == 0 && !isZombie(process.pid);
     }
     return true;
 }

@@ -65,7 +65,8 @@ struct Process {
 // the thread that started it ends, so a crashed or killed caller never leaves it running.
 Process startProcess(const Launch &launch, std::string *error);
 // True while the process has not ended; reaps it once it has. A process that is not the
-// caller's child (known by its id alone) counts as running while it exists.
+// caller's child (known by its id alone) counts as running while it exists and is not a
+// zombie (ended, waiting for its own parent to collect it).
 bool isRunning(Process &process);
 // Waits for the process to end; false if it is still running after the timeout.
 bool waitForExit(Process &process, double timeoutSeconds);
