@@ -1,7 +1,10 @@
 // The window as any other X client sees it: its title, size and place on the screen, and a
 // program that lives exactly as long as its window, ending when a window manager would close
-// it. An option the program does not know must change none of this.
+// it. An option the program does not know must change none of this. A program that cannot
+// open its window must be reported as soon as it ends, not after the whole wait for the window.
 #include "e2e_support.h"
+
+#include <gtest/gtest-spi.h>
 
 namespace {
 
@@ -58,5 +61,29 @@ INSTANTIATE_TEST_SUITE_P(Args, WindowSeenFromX,
                          [](const testing::TestParamInfo<ArgsCase> &tested) {
                              return tested.param.name;
                          });
+
+// Without an X server to reach, kestravo ends at once. The fixture waits for its window with
+// a limit far beyond any start, and must give up when the program ends, naming how it ended.
+class NoDisplayToReach : public KestravoTest {};
+
+TEST_F(NoDisplayToReach, TheWaitForTheWindowEndsWithTheProgram) {
+    KestravoLaunch how;
+    how.environment = {"DISPLAY="};
+    how.timeout = 2 * WAIT_TIMEOUT; // far beyond any start, short of the ctest limit
+    testing::TestPartResultArray failures;
+    const double started = nowSeconds();
+    {
+        testing::ScopedFakeTestPartResultReporter intercepted(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        start(scratchDir(), how);
+    }
+    const double waited = nowSeconds() - started;
+
+    ASSERT_EQ(failures.size(), 1) << "the start was expected to fail once";
+    const std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_NE(message.find("no window appeared; kestravo exited with status "), std::string::npos)
+        << message;
+    EXPECT_LT(waited, how.timeout) << "the wait went on after the program had ended";
+}
 
 } // namespace

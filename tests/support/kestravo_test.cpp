@@ -112,7 +112,7 @@ void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
 
     // Wine makes its prefix on the first start there, which takes far longer than any wait.
     const double timeout = how.winePrefix.empty() ? how.timeout : WINE_START_TIMEOUT;
-    window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout);
+    window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout, &process);
     ASSERT_NE(window, 0u) << "no window appeared; kestravo " << state();
     ASSERT_TRUE(waitForFramesSwapped(FIRST_FRAMES, timeout))
         << "no frame was drawn; kestravo " << state();

@@ -95,14 +95,20 @@ static bool isViewable(Display *display, Window window) {
 }
 
 Window waitForWindow(Display *display, const std::string &title, const std::vector<Window> &ignore,
-                     double timeoutSeconds) {
+                     double timeoutSeconds, Process *program) {
     double deadline = nowSeconds() + timeoutSeconds;
     do {
+        // Asked before the windows are listed, so that a window mapped just before its
+        // program ended is not missed.
+        const bool ended = program != nullptr && !isRunning(*program);
         for (Window window : listWindows(display, title)) {
             bool old = std::find(ignore.begin(), ignore.end(), window) != ignore.end();
             if (!old && isViewable(display, window)) {
                 return window;
             }
+        }
+        if (ended) {
+            return 0;
         }
         sleepSeconds(0.02);
     } while (nowSeconds() < deadline);

@@ -157,9 +157,10 @@ void closeDisplay(Display *display);
 // Every window on the screen, at any depth, whose WM_NAME is exactly title.
 std::vector<Window> listWindows(Display *display, const std::string &title);
 // Waits for a viewable window with this title that is not in ignore (windows that were already
-// there before the program started). Returns 0 after the timeout.
+// there before the program started). Returns 0 after the timeout, or as soon as `program`, the
+// process expected to open it (if given), has ended without it.
 Window waitForWindow(Display *display, const std::string &title, const std::vector<Window> &ignore,
-                     double timeoutSeconds);
+                     double timeoutSeconds, Process *program = nullptr);
 // Waits until the window has been destroyed; false after the timeout.
 bool waitForWindowGone(Display *display, Window window, double timeoutSeconds);
 
