@@ -88,10 +88,15 @@ class ProcessById : public testing::Test {
         ASSERT_GT(family.stopped, 0) << "the family's parent did not report its children";
     }
     void TearDown() override {
+        // Only by id: a kill of -1 would reach every process of ours.
         for (pid_t child : {family.running, family.stopped, family.parent}) {
-            kill(child, SIGKILL);
+            if (child > 0) {
+                kill(child, SIGKILL);
+            }
         }
-        waitpid(family.parent, nullptr, 0);
+        if (family.parent > 0) {
+            waitpid(family.parent, nullptr, 0);
+        }
     }
 
     Process known(pid_t pid) {
