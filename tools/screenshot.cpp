@@ -326,9 +326,6 @@ static int drive(Run &run, const Options &options) {
 
     std::string error;
     Image picture = grabWindow(run.display, run.pictured);
-    if (options.stopAtFrame > 0) {
-        resumeProcess(drawing(run)); // so that it can close its window
-    }
     if (!writePng(options.outputPath, picture, &error)) {
         std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
         return 2;
@@ -409,6 +406,11 @@ int main(int argc, char **argv) {
                          describeState(run.process).c_str());
         } else {
             status = drive(run, options);
+            // Stopped at its frame, or by a failure while held still, the program is let go,
+            // so that it can close its window.
+            if (run.holdStill) {
+                resumeProcess(drawing(run));
+            }
             closeWindow(display, run.window);
         }
         const double closeTimeout = 5.0;
