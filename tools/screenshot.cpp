@@ -30,7 +30,9 @@ static const char USAGE[] =
     "  --wine-prefix DIR      the program is a Windows program (kestravo.exe): run it under\n"
     "                         Wine, in the Wine prefix DIR (made on the first start)\n"
     "  --wine-desktop WxH     under Wine, in a Windows desktop of W by H pixels, as from a\n"
-    "                         double-click, with its console; the image is the whole desktop\n"
+    "                         double-click, with its console; the image is the whole desktop.\n"
+    "                         The program's folder is linked into the prefix as C:\\FOLDER and\n"
+    "                         started there: the picture is the same wherever it lies here\n"
     "  --stop-at-frame N      take the picture of the program's Nth frame, counted from its\n"
     "                         first: the program is stopped once that frame is shown. Keys\n"
     "                         are typed while it is held still, so that all of them reach it\n"
@@ -193,10 +195,33 @@ struct Run {
     Display *display = nullptr;
     Window window = 0;
     Window pictured = 0; // the window saved: the program's, or the Wine desktop holding it
-    Process process;
+    Process process;     // the process started: the program, or Wine's desktop
+    Process program;     // in Wine's desktop, the program's own process, known by its id
     std::string swapLog;
     bool holdStill = false; // stop the program while keys are typed
 };
+
+// The process that draws the frames, which is stopped, held still and let go.
+static Process &drawing(Run &run) {
+    return run.program.pid > 0 ? run.program : run.process;
+}
+
+// Finds the process that draws the frames, once the first is drawn: in Wine's desktop it is
+// not the one started. False, with a message, if none does.
+static bool findDrawingProcess(Run &run, double timeout) {
+    const pid_t pid = waitForFramesSwapped(run.swapLog, run.process, 1, timeout)
+                          ? drawingProcessId(run.swapLog)
+                          : -1;
+    if (pid < 0) {
+        std::fprintf(stderr, "kestravo-screenshot: no frames came (the program is %s)\n",
+                     describeState(run.process).c_str());
+        return false;
+    }
+    if (pid != run.process.pid) {
+        run.program.pid = pid;
+    }
+    return true;
+}
 
 // Performs one action on the running program; false, with a message, if it could not.
 static bool perform(Run &run, const Action &action, double timeout) {
@@ -204,9 +229,9 @@ static bool perform(Run &run, const Action &action, double timeout) {
     Window window = run.window;
     // Held still, the program reads every key of the action at once, between two frames.
     bool typing = action.kind == ActionKind::Keys || action.kind == ActionKind::Key;
-    if (typing && run.holdStill && !pauseProcess(run.process)) {
+    if (typing && run.holdStill && !pauseProcess(drawing(run))) {
         std::fprintf(stderr, "kestravo-screenshot: the program is %s\n",
-                     describeState(run.process).c_str());
+                     describeState(drawing(run)).c_str());
         return false;
     }
     switch (action.kind) {
@@ -241,7 +266,7 @@ static bool perform(Run &run, const Action &action, double timeout) {
         break;
     case ActionKind::WaitFrames: {
         const long before = framesSwapped(run.swapLog);
-        if (!waitForMoreFrames(run.swapLog, run.process, action.frames, timeout)) {
+        if (!waitForMoreFrames(run.swapLog, drawing(run), action.frames, timeout)) {
             std::fprintf(stderr, "kestravo-screenshot: only %ld of %d frames came in %g seconds\n",
                          framesSwapped(run.swapLog) - before, action.frames, timeout);
         }
@@ -249,7 +274,7 @@ static bool perform(Run &run, const Action &action, double timeout) {
     }
     }
     if (typing && run.holdStill) {
-        resumeProcess(run.process);
+        resumeProcess(drawing(run));
     }
     return true;
 }
@@ -267,7 +292,7 @@ static bool waitForStopFrame(Run &run, long frame, double timeout) {
                      reached, frame);
         return false;
     }
-    if (!waitForStopAt(run.swapLog, run.process, frame, timeout)) {
+    if (!waitForStopAt(run.swapLog, drawing(run), frame, timeout)) {
         std::fprintf(stderr, "kestravo-screenshot: frame %ld did not come in %g seconds\n", frame,
                      timeout);
         return false;
@@ -279,6 +304,9 @@ static bool waitForStopFrame(Run &run, long frame, double timeout) {
 static int drive(Run &run, const Options &options) {
     if (waitForPicture(run.display, run.window, options.timeout).rgb.empty()) {
         std::fprintf(stderr, "kestravo-screenshot: the window stayed black\n");
+        return 2;
+    }
+    if (!findDrawingProcess(run, options.timeout)) {
         return 2;
     }
     focusWindow(run.display, run.window);
@@ -293,14 +321,11 @@ static int drive(Run &run, const Options &options) {
         }
     } else {
         const int settleFrames = 3;
-        waitForMoreFrames(run.swapLog, run.process, settleFrames, options.timeout);
+        waitForMoreFrames(run.swapLog, drawing(run), settleFrames, options.timeout);
     }
 
     std::string error;
     Image picture = grabWindow(run.display, run.pictured);
-    if (options.stopAtFrame > 0) {
-        resumeProcess(run.process); // so that it can close its window
-    }
     if (!writePng(options.outputPath, picture, &error)) {
         std::fprintf(stderr, "kestravo-screenshot: %s\n", error.c_str());
         return 2;
@@ -381,10 +406,19 @@ int main(int argc, char **argv) {
                          describeState(run.process).c_str());
         } else {
             status = drive(run, options);
+            // Stopped at its frame, or by a failure while held still, the program is let go,
+            // so that it can close its window.
+            if (run.holdStill) {
+                resumeProcess(drawing(run));
+            }
             closeWindow(display, run.window);
         }
         const double closeTimeout = 5.0;
-        // A Wine desktop stays when its program's window closes: it is simply ended.
+        // In Wine's desktop the program ends by its close as anywhere else; the desktop stays
+        // when its program's window closes: it is simply ended.
+        if (run.program.pid > 0 && !waitForExit(run.program, closeTimeout)) {
+            std::fprintf(stderr, "kestravo-screenshot: the program did not close; ending Wine\n");
+        }
         if (!waitForExit(run.process, options.wineDesktop.empty() ? closeTimeout : 0.0)) {
             if (options.wineDesktop.empty()) {
                 std::fprintf(stderr,

@@ -5,8 +5,11 @@
 #include "xdrive.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <unistd.h>
 
 void useSwapClock(Launch *launch, const std::string &logPath, long exitAfter) {
     // The clock goes in front of whatever is preloaded already (the sanitizer build preloads
@@ -57,6 +60,41 @@ long framesSwapped(const std::string &logPath) {
     size_t begin = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
     begin = begin == std::string::npos ? 0 : begin + 1;
     return std::strtol(text.c_str() + begin, nullptr, 10);
+}
+
+// Whether the process holds the file open: a link in /proc/PID/fd names it. A process of
+// another user's hides its descriptors, and holds nothing of ours.
+static bool holdsOpen(const std::string &pid, const std::string &path) {
+    const std::string fds = "/proc/" + pid + "/fd/";
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(fds.c_str()), closedir);
+    if (!dir) {
+        return false;
+    }
+    while (const dirent *entry = readdir(dir.get())) {
+        char target[4096];
+        ssize_t length = readlink((fds + entry->d_name).c_str(), target, sizeof target);
+        if (length > 0 && std::string(target, static_cast<size_t>(length)) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+pid_t drawingProcessId(const std::string &logPath) {
+    // The log's name as the links in /proc give it: absolute, with every link resolved.
+    std::unique_ptr<char, void (*)(void *)> path(realpath(logPath.c_str(), nullptr), std::free);
+    std::unique_ptr<DIR, int (*)(DIR *)> proc(opendir("/proc"), closedir);
+    if (!path || !proc) {
+        return -1;
+    }
+    while (const dirent *entry = readdir(proc.get())) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && holdsOpen(entry->d_name, path.get())) {
+            return static_cast<pid_t>(pid);
+        }
+    }
+    return -1;
 }
 
 bool waitForFramesSwapped(const std::string &logPath, Process &process, long total,

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +65,17 @@ static std::vector<char *> wordArray(std::vector<std::string> &words) {
     return array;
 }
 
+// The path from our current folder, as it is once the program runs in another.
+static std::string absolutePath(const std::string &path) {
+    if (path.empty() || path.front() == '/') {
+        return path;
+    }
+    char *here = getcwd(nullptr, 0);
+    std::string absolute = std::string(here != nullptr ? here : ".") + "/" + path;
+    std::free(here);
+    return absolute;
+}
+
 // What Wine needs to run a Windows program quietly in the launch's prefix:
 //   - its own diagnostics (and its starter's hint about 32-bit Windows programs) are not the
 //     program's, and would only bury the program's own lines on standard error;
@@ -71,13 +83,34 @@ static std::vector<char *> wordArray(std::vector<std::string> &words) {
 //     answer; the program needs neither.
 static std::vector<std::string> wineSettings(const std::string &prefix) {
     // Wine takes a prefix by its absolute path only.
-    std::string absolute = prefix;
-    if (absolute.front() != '/') {
-        char *here = getcwd(nullptr, 0);
-        absolute = std::string(here != nullptr ? here : ".") + "/" + prefix;
-        std::free(here);
+    return {"WINEPREFIX=" + absolutePath(prefix), "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+// The Windows program's path in Wine's desktop, where its console window's title, and the line
+// freeglut writes there, show it: the program's folder is put on the prefix's drive C: under
+// its own name, a link to it, as if its zip had been unpacked at C:\, so that the desktop
+// looks the same wherever the folder lies on this machine. Empty, with the reason, on failure.
+static std::string pathOnDriveC(const Launch &launch, std::string *error) {
+    const std::string program = absolutePath(launch.program);
+    const std::string folder = program.substr(0, program.rfind('/'));
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    const std::string prefix = absolutePath(launch.winePrefix);
+    const std::string link = prefix + "/drive_c/" + name;
+    // Wine makes the rest of a new prefix around the folders made here.
+    mkdir(prefix.c_str(), 0755);
+    mkdir((prefix + "/drive_c").c_str(), 0755);
+    struct stat there = {};
+    if (name.empty() || (lstat(link.c_str(), &there) == 0 && !S_ISLNK(there.st_mode))) {
+        *error = "cannot put " + folder + " on drive C: as " + link;
+        return "";
     }
-    return {"WINEPREFIX=" + absolute, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    unlink(link.c_str()); // a link left by an earlier start, maybe to another folder
+    if (symlink(folder.c_str(), link.c_str()) != 0) {
+        *error = "symlink " + link + ": " + std::strerror(errno);
+        return "";
+    }
+    return "C:\\" + name + "\\" + program.substr(program.rfind('/') + 1);
 }
 
 // Our environment with the launch's settings put over it: a name set there replaces ours.
@@ -111,7 +144,8 @@ Process startProcess(const Launch &launch, std::string *error) {
     // It becomes the program's process (same id, same exit status), so it is watched, stopped
     // and ended as any other.
     // In a desktop of its own, Wine's explorer holds the desktop and starts the program there
-    // as a double-click would (start), with a console window of its own.
+    // as a double-click would (start), with a console window of its own. The program is then
+    // a process that Wine starts apart, no child of ours: see drawingProcessId.
     std::vector<std::string> words;
     if (!launch.winePrefix.empty()) {
         words.push_back(KESTRAVO_WINE);
@@ -119,10 +153,15 @@ Process startProcess(const Launch &launch, std::string *error) {
     if (!launch.wineDesktop.empty()) {
         const std::string title = WINE_DESKTOP_TITLE;
         const std::string name = title.substr(0, title.find(" - "));
+        const std::string program = pathOnDriveC(launch, error);
+        if (program.empty()) {
+            return process;
+        }
         words.insert(words.end(),
-                     {"explorer", "/desktop=" + name + "," + launch.wineDesktop, "start", "/unix"});
+                     {"explorer", "/desktop=" + name + "," + launch.wineDesktop, "start", program});
+    } else {
+        words.push_back(launch.program);
     }
-    words.push_back(launch.program);
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     std::vector<char *> argv = wordArray(words);
     std::vector<std::string> settings = environmentFor(launch);
@@ -194,14 +233,15 @@ Process startProcess(const Launch &launch, std::string *error) {
     return process;
 }
 
-// Whether the process has ended and waits to be collected: state Z in /proc/PID/stat, the
-// field after the command's name, which may itself hold spaces and parentheses.
-static bool isZombie(pid_t pid) {
+// The process's state as /proc/PID/stat gives it: the field after the command's name, which
+// may itself hold spaces and parentheses. 'Z' once it has ended and waits to be collected, 'T'
+// while a signal holds it stopped; 0 once it has gone.
+static char processState(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     const std::string stat((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
     const std::size_t nameEnd = stat.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'Z';
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '\0';
 }
 
 bool isRunning(Process &process) {
@@ -219,7 +259,7 @@ bool isRunning(Process &process) {
     // reaped here: it runs while it exists and has not ended as a zombie, which its parent
     // collects when it chooses.
     if (ended < 0 && errno == ECHILD) {
-        return kill(process.pid, 0) == 0 && !isZombie(process.pid);
+        return kill(process.pid, 0) == 0 && processState(process.pid) != 'Z';
     }
     return true;
 }
@@ -267,7 +307,19 @@ bool waitUntilStopped(Process &process, double timeoutSeconds) {
             process.status = status;
             return false;
         }
-        if (changed < 0 || nowSeconds() > deadline) {
+        // Another's child (a program that Wine started for us, known by its id) reports its
+        // stop to its own parent alone; its state shows it to anyone.
+        if (changed < 0 && errno == ECHILD) {
+            if (processState(process.pid) == 'T') {
+                return true;
+            }
+            if (!isRunning(process)) {
+                return false;
+            }
+        } else if (changed < 0) {
+            return false;
+        }
+        if (nowSeconds() > deadline) {
             return false;
         }
         sleepSeconds(0.002);

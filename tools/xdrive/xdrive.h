@@ -49,11 +49,17 @@ struct Launch {
     std::string winePrefix;
     // "WIDTHxHEIGHT": under Wine, in a desktop of Wine's own of that size, one X window titled
     // WINE_DESKTOP_TITLE, in which Wine draws the windows' frames as Windows does and opens a
-    // console window for the program, as Explorer does; empty for the X screen itself.
+    // console window for the program, as Explorer does; empty for the X screen itself. The
+    // program's folder is linked into the prefix as C:\FOLDER and the program started there,
+    // since the console shows its path. The program is then a process of Wine's, no child of
+    // the caller's: drawingProcessId finds it.
     std::string wineDesktop;
 };
 constexpr char WINE_DESKTOP_TITLE[] = "Kestravo - Wine desktop";
 
+// A process started here, or one of another's known by its id alone (pid set, nothing else):
+// the functions below watch, stop and end either, but only a child of the caller's is reaped
+// here and has its exit status known.
 struct Process {
     pid_t pid = -1;
     int outputFd = -1;   // read end of the pipe, for Output::Pipe
@@ -76,7 +82,8 @@ void killProcess(Process &process, int signal = SIGKILL);
 // after this returns; false if it ended instead.
 bool pauseProcess(Process &process);
 // Waits until the process has stopped, by a signal of its own or another's; false if it ended,
-// or at the timeout.
+// or at the timeout. A process of another's is seen stopped in its state, since its stop is
+// reported to its own parent alone.
 bool waitUntilStopped(Process &process, double timeoutSeconds);
 // Lets a stopped process go on (SIGCONT).
 void resumeProcess(Process &process);
@@ -118,6 +125,11 @@ bool waitForFramesSwapped(const std::string &logPath, Process &process, long tot
 // Waits for `frames` more frames than have been swapped so far.
 bool waitForMoreFrames(const std::string &logPath, Process &process, long frames,
                        double timeoutSeconds);
+// The id of the process that draws the frames the log counts, found by the log it holds open,
+// as the clock does from the first frame on; -1 before that, and once it has ended. It is the
+// started process itself, but for a Windows program in Wine's desktop: Wine starts that one
+// apart, as no child of the caller's, and it is known by this id alone (see Process).
+pid_t drawingProcessId(const std::string &logPath);
 // For a program started with KESTRAVO_SWAP_STOP_AT=frame: waits until it has stopped itself
 // there, with that frame on the screen. False at the timeout, or if it ended instead.
 bool waitForStopAt(const std::string &logPath, Process &process, long frame, double timeoutSeconds);
