@@ -210,7 +210,7 @@ RoundResult measureOnce(Display *display, const Subject &subject, const Settings
         std::fprintf(stderr, "%s: %s\n", subject.name.c_str(), error.c_str());
         return result;
     }
-    Window window = waitForWindow(display, subject.title, earlier, WINDOW_TIMEOUT);
+    Window window = waitForWindow(display, subject.title, earlier, WINDOW_TIMEOUT, &process);
     if (window == 0 || !waitForFramesSwapped(logPath, process, 1, FIRST_FRAME_TIMEOUT)) {
         std::fprintf(stderr, "%s: no window or no frame (%s)\n", subject.name.c_str(),
                      describeState(process).c_str());

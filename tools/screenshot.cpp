@@ -396,7 +396,9 @@ int main(int argc, char **argv) {
     } else {
         // Wine's first start in a prefix makes it, which takes far longer than the program's.
         double timeout = options.winePrefix.empty() ? options.timeout : WINE_START_TIMEOUT;
-        run.window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout);
+        // In Wine's desktop the process started is not the program, which Wine starts apart.
+        Process *opener = options.wineDesktop.empty() ? &run.process : nullptr;
+        run.window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout, opener);
         run.pictured = run.window;
         if (!options.wineDesktop.empty()) {
             run.pictured = waitForWindow(display, WINE_DESKTOP_TITLE, {}, options.timeout);
