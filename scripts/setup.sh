@@ -26,8 +26,9 @@ run_packages=(
 )
 web_packages=(
     emscripten  # the compiler to WebAssembly
-    chromium    # the browsers the tests drive: Chromium,
-    firefox-esr # and Firefox, on a private display (xvfb, of the run set) for its GL probe
+    chromium          # the browsers the tests drive: Chromium,
+    firefox-esr       # Firefox, on a private display (xvfb, of the run set) for its GL probe,
+    webkit2gtk-driver # and WebKitGTK's MiniBrowser through its WebDriver, on a private display
 )
 windows_packages=(
     cmake make zip                                   # build and pack

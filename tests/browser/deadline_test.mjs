@@ -3,11 +3,11 @@
 // for, every process of its browser must be gone, and a fresh browser must run the case after
 // it, the run ending with its count as always.
 //
-//   node deadline_test.mjs [ENGINE]...     (default: chromium and firefox)
+//   node deadline_test.mjs [ENGINE]...     (default: chromium, firefox and webkit)
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { runCases } from './run.mjs';
-import { ENGINES, isRunning, processTree, startServer } from '../../tools/browser/support.mjs';
+import { ENGINES, isRunning, pageScripts, processTree, startServer } from '../../tools/browser/support.mjs';
 
 const BLOCKING_DEADLINE_MS = 20000; // of the case that blocks: short, the test waits it out
 
@@ -52,7 +52,7 @@ function casesIn(engine, seen) {
 }
 
 const engines = process.argv.length > 2 ? process.argv.slice(2) : ENGINES;
-const server = await startServer(fileURLToPath(new URL('blocking_page', import.meta.url)));
+const server = await startServer(fileURLToPath(new URL('blocking_page', import.meta.url)), { pageScripts });
 let failures = 0;
 try {
   for (const engine of engines) {
@@ -66,7 +66,7 @@ try {
     });
     try {
       const output = lines.join('\n');
-      assert.deepEqual(counts, { passed: 2, failed: 1 });
+      assert.deepEqual(counts, { passed: 2, failed: 1, skipped: 0 });
       assert.equal(lines.at(-1), '2 passed, 1 failed');
       assert.match(output, new RegExp(`FAILED  ${engine} +a page that never answers\\n` +
         `passed its deadline of ${BLOCKING_DEADLINE_MS / 1000} s, ` +

@@ -6,6 +6,7 @@ import {
   CANVAS_HEIGHT,
   CANVAS_WIDTH,
   CONTROLS_TEXT,
+  SkippedCase,
   brightness,
   framesDrawn,
   grabCanvas,
@@ -170,12 +171,17 @@ export const cases = [
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
-        // The browser's own menu must not take the right button.
+        // The browser's own menu must not take the right button. And the release is noted as
+        // it reaches the page.
         await page.evaluate(() => {
           window.menuShown = false;
           window.addEventListener('contextmenu', (event) => {
             window.menuShown ||= !event.defaultPrevented;
           });
+          window.releases = [];
+          for (const type of ['pointerup', 'mouseup']) {
+            window.addEventListener(type, (event) => window.releases.push(`${type} of button ${event.button}`), true);
+          }
         });
         const before = findEarth(await grabCanvas(page));
 
@@ -186,6 +192,12 @@ export const cases = [
         await waitForFrames(page, 160, pressedAt);
         await page.mouse.up({ button: 'right' });
         const flown = (await framesDrawn(page)) - pressedAt;
+        await page.waitForFunction(() => window.releases.some((release) => release.startsWith('mouseup')));
+        const releases = await page.evaluate(() => window.releases);
+        if (context.engine === 'webkit' && !releases.includes('mouseup of button 2')) {
+          throw new SkippedCase("WebKitWebDriver does not deliver the right button's release: " +
+            `the page gets ${releases.join(' and ')} where a pointerup and a mouseup of button 2 belong`);
+        }
         await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
         const released = findEarth(await grabCanvas(page));
 

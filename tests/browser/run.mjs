@@ -1,22 +1,25 @@
 // Runs the browser tests against a built page folder and ends with the line "N passed, N
-// failed": page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case and context_test.mjs
-// (the WebGL context lost and given back) in Chromium and in Firefox, then phone_test.mjs in
-// Chromium alone (WebDriver BiDi, which drives Firefox, can neither make it a phone nor touch
-// it), and engines_test.mjs, which holds the two engines' canvases to each other. Given also the same page built without the batcher, it runs
-// batch_test.mjs as well, which compares the two.
+// failed" (", N skipped" added when a case was skipped, each named above it with its reason):
+// page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case and context_test.mjs (the WebGL
+// context lost and given back) in Chromium, Firefox and WebKit, then phone_test.mjs in Chromium
+// alone (no other engine here can be made a phone or touched: WebDriver BiDi gives Firefox
+// neither, WebKitWebDriver gives WebKit no touch), and engines_test.mjs, which holds Firefox's
+// and WebKit's canvases to Chromium's. Given also the same page built without the batcher, it
+// runs batch_test.mjs as well, which compares the two.
 //
 //   node run.mjs [--group NAME]... [--engine NAME]... PAGE_DIR [UNBATCHED_PAGE_DIR]
 //
 // PAGE_DIR is the folder that scripts/web.sh --build prints; UNBATCHED_PAGE_DIR is
 // unbatched-page/ beside it, built by the target kestravo-web-unbatched. --group runs only the
 // named groups of cases (desktop, tour, phone, context, engines, batch), --engine only the
-// named engines (chromium, firefox).
+// named engines (chromium, firefox, webkit).
 //
 // Every case runs in a tab of its own, under a deadline of its own. A case that passes its
 // deadline fails with its name and the requests its browser never answered; that browser is
 // ended, every process of it by its id, and a fresh one runs the cases after it. After any
 // other failure the browser is replaced too, so that no case inherits what went wrong in one
-// before it. So a run always ends, and always says how it went.
+// before it. So a run always ends, and always says how it went. A case that finds its engine
+// unable to do what it tests (SkippedCase) is counted as skipped, with the reason.
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -28,7 +31,9 @@ import { cases as phoneCases } from './phone_test.mjs';
 import { cases as tourCases } from './tour_test.mjs';
 import {
   ENGINES,
+  SkippedCase,
   launchBrowser,
+  pageScripts,
   startNotingRequests,
   startServer,
   unansweredRequests,
@@ -80,7 +85,7 @@ async function within(promise, ms, fallback) {
 // Runs the cases, each { name, run(context), engine, deadlineMs? }, one after another, and
 // logs a line for each and the count at the end. The context of a case holds its engine's
 // browser, browserFor(engine) for any other, and the `servers`' addresses. Resolves to
-// { passed, failed }.
+// { passed, failed, skipped }.
 export async function runCases(cases, servers, { log = console.log } = {}) {
   const browsers = new Map(); // engine -> the launch of its browser, started on first use
   const browserFor = async (engine) => {
@@ -106,6 +111,7 @@ export async function runCases(cases, servers, { log = console.log } = {}) {
 
   let passed = 0;
   let failed = 0;
+  const skipped = []; // a line for each: the case and why
   for (const testCase of cases) {
     const label = `${testCase.engine.padEnd(8)} ${testCase.name}`;
     startNotingRequests();
@@ -119,6 +125,11 @@ export async function runCases(cases, servers, { log = console.log } = {}) {
       log(`ok      ${label}`);
       passed += 1;
     } catch (error) {
+      if (error instanceof SkippedCase) {
+        log(`skipped ${label}: ${error.message}`);
+        skipped.push(`${label.replace(/ +/, ' ')}: ${error.message}`);
+        continue;
+      }
       log(`FAILED  ${label}\n${error.stack}`);
       failed += 1;
       // A stuck case still awaits its browser; once that is killed, what it awaited fails.
@@ -129,8 +140,11 @@ export async function runCases(cases, servers, { log = console.log } = {}) {
     }
   }
   await endBrowsers(false);
-  log(`${passed} passed, ${failed} failed`);
-  return { passed, failed };
+  if (skipped.length > 0) {
+    log(`skipped:\n${skipped.map((line) => `  ${line}`).join('\n')}`);
+  }
+  log(`${passed} passed, ${failed} failed${skipped.length > 0 ? `, ${skipped.length} skipped` : ''}`);
+  return { passed, failed, skipped: skipped.length };
 }
 
 async function main() {
@@ -144,7 +158,7 @@ async function main() {
     .concat((values.engine ?? []).filter((name) => !ENGINES.includes(name)));
   if (!pageDir || !isPage(pageDir) || (unbatchedDir && !isPage(unbatchedDir)) || unknown.length > 0) {
     console.error('usage: node run.mjs [--group desktop|tour|phone|context|engines|batch]... ' +
-      '[--engine chromium|firefox]... PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
+      '[--engine chromium|firefox|webkit]... PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
     process.exit(2);
   }
   const cases = GROUPS.filter((group) => !values.group || values.group.includes(group.name))
@@ -156,8 +170,8 @@ async function main() {
   let server;
   let unbatchedServer;
   try {
-    server = await startServer(pageDir);
-    unbatchedServer = unbatchedDir ? await startServer(unbatchedDir) : undefined;
+    server = await startServer(pageDir, { pageScripts });
+    unbatchedServer = unbatchedDir ? await startServer(unbatchedDir, { pageScripts }) : undefined;
     const { failed } = await runCases(cases, { url: server.url, unbatchedUrl: unbatchedServer?.url });
     process.exitCode = failed === 0 ? 0 : 1;
   } catch (error) {

@@ -45,8 +45,8 @@ SYSTEM_COMMANDS = ["bash", "env", "grep"]
 NOT_FOR_RUNNING = {"build-essential", "dpkg-dev", "clang", "libclang-rt-dev", "valgrind",
                    "googletest", "libgtest-dev", "libbenchmark-dev", "clang-format", "lintian",
                    "appstream", "desktop-file-utils", "stress-ng", "emscripten", "chromium",
-                   "firefox-esr", "nodejs", "npm", "apitrace", "apitrace-tracers", "debhelper",
-                   "mmdebstrap", "uidmap", "autopkgtest", "piuparts", "g++-mingw-w64-x86-64",
+                   "firefox-esr", "webkit2gtk-driver", "nodejs", "npm", "apitrace",
+                   "apitrace-tracers", "debhelper", "mmdebstrap", "uidmap", "autopkgtest", "piuparts", "g++-mingw-w64-x86-64",
                    "gcc-mingw-w64-x86-64", "zip", "wine", "wine64"}
 
 

@@ -1,14 +1,16 @@
 // What the browser tests, the web screenshot tool and the web benchmark share: a static web
-// server for the built page, a headless browser drawing with the machine's OpenGL (Debian's
-// Chromium through ANGLE, or Debian's Firefox ESR), the demo opened in a tab with its frames
-// counted, and the canvas read back as pixels. Its driver (puppeteer-core, pngjs) is pinned in
-// package.json beside it.
+// server for the built page, a browser drawing with the machine's OpenGL (Debian's Chromium
+// through ANGLE, Debian's Firefox ESR, or WebKitGTK's MiniBrowser), the demo opened in a tab
+// with its frames counted, and the canvas read back as pixels. Chromium and Firefox are driven
+// by puppeteer-core, pinned with pngjs in package.json beside it; WebKit by webkit.mjs, over
+// the W3C WebDriver protocol.
 //
 // Nothing here waits for a length of time. Every wait is for a condition (the program
 // started, a number of frames drawn), with a generous limit that only ends a test that has
 // already failed, so the tests pass on a machine that is busy with other work.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -18,9 +20,17 @@ import puppeteer from 'puppeteer-core';
 // The driver's own record of the protocol messages, which its tests read too: it tells which
 // requests a stuck browser never answered.
 import { getCapturedLogs, setLogCapture } from 'puppeteer-core/internal/common/Debug.js';
+import { WebKitBrowser, forgetCommands, unansweredCommands, waitForDriver } from './webkit.mjs';
 
-// Debian's browsers, never one of puppeteer's own.
-export const BROWSERS = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
+export { pageScripts } from './webkit.mjs';
+
+// Debian's browsers, never one of puppeteer's own; for WebKit, the driver that starts
+// MiniBrowser. Each with the Debian package that brings it.
+export const BROWSERS = {
+  chromium: { executable: '/usr/bin/chromium', package: 'chromium' },
+  firefox: { executable: '/usr/bin/firefox-esr', package: 'firefox-esr' },
+  webkit: { executable: '/usr/bin/WebKitWebDriver', package: 'webkit2gtk-driver' },
+};
 export const ENGINES = Object.keys(BROWSERS);
 // The tool that runs a command on a private virtual display (tools/private_display.cpp), from
 // the build the tests run in, or else from build/ of this repository.
@@ -80,26 +90,33 @@ export function startServer(pageDir) {
 
 // --- The browser --------------------------------------------------------------------------
 
-// Starts Debian's Chromium or Firefox ESR (engine 'chromium' or 'firefox'), headless, in a
-// fresh profile, with WebGL drawn by Mesa's llvmpipe and nothing reaching out to the network.
-// Nothing of the tests may appear on the inherited display, so it is taken out of the
-// browser's environment. Chromium needs none: it draws through ANGLE on EGL (never its own
-// software renderer). Firefox decides whether it may offer WebGL by probing GL on an X display
-// at start; it is given a private virtual display of its own for that probe, and stays headless
-// all the same: no window appears there. It is driven over WebDriver BiDi.
+// Starts Debian's Chromium or Firefox ESR, or WebKitGTK's MiniBrowser (engine 'chromium',
+// 'firefox' or 'webkit'), in a fresh profile, with WebGL drawn by Mesa's llvmpipe and nothing
+// reaching out to the network. Nothing of the tests may appear on the inherited display, so it
+// is taken out of the browser's environment. Chromium needs none: it runs headless and draws
+// through ANGLE on EGL (never its own software renderer). Firefox, headless too, decides
+// whether it may offer WebGL by probing GL on an X display at start; it is given a private
+// virtual display of its own for that probe, and no window appears there. It is driven over
+// WebDriver BiDi. WebKitGTK has no headless mode: WebKitWebDriver runs on a private display of
+// its own, where it opens a MiniBrowser window for each page (webkit.mjs).
 // Resolves to { browser, engine, close, kill }: close ends it as a user would; kill ends every
-// process of it by its id, for a browser that no longer answers.
+// process of it by its id, for a browser that no longer answers, and resolves to what each
+// was doing then (describeProcesses).
 export async function launchBrowser(engine = 'chromium') {
-  const executable = BROWSERS[engine];
-  if (!executable) {
-    throw new Error(`no browser engine named ${engine} (${ENGINES.join(' or ')})`);
+  if (!BROWSERS[engine]) {
+    throw new Error(`no browser engine named ${engine} (${ENGINES.join(', ')})`);
   }
+  const { executable, package: debianPackage } = BROWSERS[engine];
   if (!fs.existsSync(executable)) {
-    throw new Error(`${executable} is missing (Debian: ${path.basename(executable)})`);
+    throw new Error(`${executable} is missing (Debian: ${debianPackage})`);
   }
+  // The environment of every process of every browser.
   const env = { ...process.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
+  if (engine === 'webkit') {
+    return launchWebKit(executable, env);
+  }
   let profile;
   let settings;
   if (engine === 'chromium') {
@@ -120,10 +137,7 @@ export async function launchBrowser(engine = 'chromium') {
       ],
     };
   } else {
-    if (!fs.existsSync(PRIVATE_DISPLAY)) {
-      throw new Error(`${PRIVATE_DISPLAY} is missing: build the target kestravo-private-display ` +
-        '(or name it in KESTRAVO_PRIVATE_DISPLAY)');
-    }
+    requirePrivateDisplay();
     // The private display's tool starts Firefox with its own arguments; puppeteer adds the
     // protocol's port and a profile of its own, which it removes again on close.
     settings = {
@@ -139,28 +153,122 @@ export async function launchBrowser(engine = 'chromium') {
     await browser.close();
     removeProfile();
   };
-  // Resolves, once every one of them has ended, to what each process was doing when it was
-  // ended (describeProcesses). A process ends some time after its SIGKILL, the more threads
-  // it has the later: the next browser is not started beside the remains of this one.
   const kill = async () => {
-    const tree = processTree(browser.process().pid);
-    const described = describeProcesses(tree);
-    for (const pid of tree) {
-      try {
-        process.kill(pid, 'SIGKILL');
-      } catch {
-        // already gone
-      }
-    }
-    const left = await waitUntilEnded(tree, WAIT_LIMIT_MS);
-    if (left.length > 0) {
-      described.push(`still running ${WAIT_LIMIT_MS / 1000} s after SIGKILL: ${left.join(', ')}`);
-    }
+    const described = await killProcesses(processTree(browser.process().pid));
     await browser.disconnect().catch(() => {});
     removeProfile();
     return described;
   };
   return { browser, engine, close, kill };
+}
+
+function requirePrivateDisplay() {
+  if (!fs.existsSync(PRIVATE_DISPLAY)) {
+    throw new Error(`${PRIVATE_DISPLAY} is missing: build the target kestravo-private-display ` +
+      '(or name it in KESTRAVO_PRIVATE_DISPLAY)');
+  }
+}
+
+// Ends the processes `pids` by their ids. Resolves, once every one of them has ended, to what
+// each was doing when it was ended (describeProcesses). A process ends some time after its
+// SIGKILL, the more threads it has the later: the next browser is not started beside the
+// remains of this one.
+async function killProcesses(pids) {
+  const described = describeProcesses(pids);
+  for (const pid of pids) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+  const left = await waitUntilEnded(pids, WAIT_LIMIT_MS);
+  if (left.length > 0) {
+    described.push(`still running ${WAIT_LIMIT_MS / 1000} s after SIGKILL: ${left.join(', ')}`);
+  }
+  return described;
+}
+
+// A port on 127.0.0.1 that nothing listens on now, for a program that must be told its port.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// The command name of the process `pid` ('' once it has ended).
+function commandName(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+}
+
+// WebKitWebDriver on a private display, for launchBrowser. Each page is a session of the
+// driver, which starts a MiniBrowser for it as its child; but a MiniBrowser outlives a driver
+// that ends, and is then no one's child: the id of each is noted as its session starts, so
+// that kill finds it still. MiniBrowser's settings, were it to read or keep any, are in a
+// profile folder of this launch, never the user's.
+async function launchWebKit(executable, env) {
+  requirePrivateDisplay();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-webkit-'));
+  const removeProfile = () => fs.rmSync(profile, { recursive: true, force: true });
+  const folders = { XDG_CONFIG_HOME: 'config', XDG_DATA_HOME: 'data', XDG_CACHE_HOME: 'cache' };
+  const ownEnv = { ...env };
+  for (const [variable, folder] of Object.entries(folders)) {
+    ownEnv[variable] = path.join(profile, folder);
+  }
+  const port = await freePort();
+  const driver = spawn(PRIVATE_DISPLAY, [executable, `--port=${port}`], { env: ownEnv, stdio: 'ignore' });
+  let ended = false;
+  driver.on('exit', () => {
+    ended = true;
+  });
+  const miniBrowsers = new Set(); // by id
+  const browser = new WebKitBrowser(`http://127.0.0.1:${port}`, driver, () => {
+    for (const pid of processTree(driver.pid)) {
+      if (commandName(pid) === 'MiniBrowser') {
+        miniBrowsers.add(pid);
+      }
+    }
+  });
+  // Every process of this launch: the display's, the driver's and each MiniBrowser's.
+  const processes = () => [...new Set([driver.pid, ...miniBrowsers].flatMap(processTree))];
+  const kill = async () => {
+    const described = await killProcesses(processes());
+    removeProfile();
+    return described;
+  };
+  try {
+    await new Promise((resolve, reject) => {
+      driver.on('spawn', resolve);
+      driver.on('error', reject);
+    });
+    await waitForDriver(`http://127.0.0.1:${port}`, WAIT_LIMIT_MS, () => ended);
+  } catch (error) {
+    await kill();
+    throw error;
+  }
+  // The driver is ended as a user would end it; its display's tool then ends the display.
+  const close = async () => {
+    await browser.close();
+    const left = processes();
+    for (const pid of left.filter((pid) => commandName(pid) === 'WebKitWebDriver')) {
+      process.kill(pid, 'SIGTERM');
+    }
+    const running = await waitUntilEnded(left, WAIT_LIMIT_MS);
+    if (running.length > 0) {
+      throw new Error(`WebKit's processes ${running.join(', ')} did not end`);
+    }
+    removeProfile();
+  };
+  return { browser, engine: 'webkit', close, kill };
 }
 
 // The process `root` and all its descendants, by id, read from /proc: a browser's renderers,
@@ -248,11 +356,12 @@ export function describeProcesses(pids) {
 // requests are still unanswered. Starting again forgets what was noted.
 export function startNotingRequests() {
   setLogCapture(true);
+  forgetCommands();
 }
 
-// The requests sent since startNotingRequests that no browser has answered, each as its method
-// and, for a function run in the page, the first line of the function: what a stuck test was
-// waiting for.
+// The requests sent since startNotingRequests that no browser has answered (puppeteer's
+// protocol messages and WebKitWebDriver's commands), each as its method and, for a function
+// run in the page, the first line of the function: what a stuck test was waiting for.
 export function unansweredRequests() {
   const waiting = new Map();
   for (const entry of getCapturedLogs()) {
@@ -275,8 +384,13 @@ export function unansweredRequests() {
     const firstLine = typeof code === 'string' ? code.trim().split('\n')[0].slice(0, 100) : '';
     waiting.set(key, firstLine ? `${message.method} (${firstLine})` : message.method);
   }
-  return [...waiting.values()];
+  return [...waiting.values(), ...unansweredCommands()];
 }
+
+// Thrown by a case whose engine cannot do what the case tests, for a reason outside the page
+// (a fault of the engine's driver, say), which the message names. The case counts as skipped,
+// neither passed nor failed.
+export class SkippedCase extends Error {}
 
 // --- The demo in a tab --------------------------------------------------------------------
 
