@@ -1,9 +1,9 @@
 // The README's picture of the program under Wine, made again by the README's own command and
 // held to the committed one, as the docs tests hold the README's other pictures (with the same
-// code, tests/docs/readme_pictures.h). The command runs the zip's program in Wine's desktop,
+// code, tests/docs/picture_commands.h). The command runs the zip's program in Wine's desktop,
 // stopped at a stated frame; here the zip is the one the zip's test unpacked, and the Wine
 // prefix the one these tests share.
-#include "readme_pictures.h"
+#include "picture_commands.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ const FolderSwaps BUILD_FOLDERS = {
     {"build/", BUILD_DIR + "/"},
 };
 
-TEST(ReadmePictureUnderWine, MatchesTheCommittedOne) {
+TEST(PictureUnderWine, MatchesTheCommittedOne) {
     std::vector<PictureCommand> underWine;
-    for (const PictureCommand &c : readmeCommands()) {
+    for (const PictureCommand &c : pictureCommands()) {
         if (runsUnderWine(c)) {
             underWine.push_back(c);
         }

@@ -13,7 +13,7 @@
 
 // A README picture is made again to the pixel on the same machine; this forgives only a stray
 // pixel or two of rounding (beyond the channel tolerance), and a mark of three pixels fails.
-constexpr long README_DIFFERENT_PIXELS = 2;
+constexpr long PICTURE_DIFFERENT_PIXELS = 2;
 
 struct PictureCommand {
     std::string picture; // its file name in docs/images
@@ -25,9 +25,9 @@ std::ostream &operator<<(std::ostream &out, const PictureCommand &c);
 
 // The commands of the README that make a picture of docs/images: the screenshot tools' lines
 // of its indented blocks, each with the lines it continues onto.
-std::vector<PictureCommand> readmeCommands();
+std::vector<PictureCommand> pictureCommands();
 // The pictures of docs/images that the README shows (the frame tour's have a test of their own).
-std::set<std::string> readmePictures();
+std::set<std::string> shownPictures();
 // Whether the command runs the Windows program under Wine.
 bool runsUnderWine(const PictureCommand &c);
 

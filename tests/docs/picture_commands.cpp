@@ -1,5 +1,5 @@
-// The README's pictures and the commands that make them: see readme_pictures.h.
-#include "readme_pictures.h"
+// The README's pictures and the commands that make them: see picture_commands.h.
+#include "picture_commands.h"
 
 #include "same_picture.h"
 
@@ -34,7 +34,7 @@ std::ostream &operator<<(std::ostream &out, const PictureCommand &c) {
     return out << c.command;
 }
 
-std::vector<PictureCommand> readmeCommands() {
+std::vector<PictureCommand> pictureCommands() {
     static const std::regex tool(
         R"(^    (build/tools/kestravo-screenshot|node tools/web_screenshot\.mjs) )");
     static const std::regex picture(R"(docs/images/([\w-]+\.png))");
@@ -57,7 +57,7 @@ std::vector<PictureCommand> readmeCommands() {
     return commands;
 }
 
-std::set<std::string> readmePictures() {
+std::set<std::string> shownPictures() {
     static const std::regex shown(R"((?:\]\(|src=")docs/images/([\w-]+\.png))");
     std::string readme = readFile(SOURCE_DIR + "/README.md");
     std::set<std::string> pictures;
@@ -88,5 +88,5 @@ void expectRemadeAsCommitted(const PictureCommand &c, const FolderSwaps &folders
     Image remade = readPng(scratch.file(c.picture), &error);
     ASSERT_FALSE(remade.rgb.empty()) << error;
     expectSamePicture(SOURCE_DIR + "/" + PICTURES + c.picture, remade, "the remade " + c.picture,
-                      README_DIFFERENT_PIXELS);
+                      PICTURE_DIFFERENT_PIXELS);
 }
