@@ -1,4 +1,4 @@
-// The README's pictures, checked against what they show. Its section "Pictures and images"
+// The pictures of the README and of docs/, checked against what they show. docs/pictures.md
 // gives the command that makes each picture (the screenshot tool for the program's window,
 // tools/web_screenshot.mjs for the web page); each command is run again here, as written,
 // into a scratch folder, and its picture must match the committed one. Every command stops
@@ -15,7 +15,7 @@ const std::string SOURCE_DIR = KESTRAVO_SOURCE_DIR;
 const std::string BUILD_DIR = KESTRAVO_BUILD_DIR;
 const std::string WEB_PAGE_DIR = KESTRAVO_WEB_PAGE_DIR; // empty without the web page's tests
 
-// The README's commands name the folders of a build made by hand; the test's build stands in.
+// The commands name the folders of a build made by hand; the test's build stands in.
 const FolderSwaps BUILD_FOLDERS = {
     {"build-web/page", WEB_PAGE_DIR},
     {"build/", BUILD_DIR + "/"},
@@ -27,7 +27,7 @@ TEST(Pictures, EveryPictureShownHasItsCommand) {
         EXPECT_TRUE(made.insert(c.picture).second) << "two commands make " << c.picture;
     }
     std::set<std::string> shown = shownPictures();
-    EXPECT_GE(shown.size(), 5u) << "the README's pictures were not found";
+    EXPECT_GE(shown.size(), 5u) << "the documents' pictures were not found";
     EXPECT_EQ(made, shown) << "the pictures made are not the pictures shown";
 }
 
