@@ -257,15 +257,30 @@ export function unansweredRequests() {
 
 // --- The demo in a tab --------------------------------------------------------------------
 
-// Opens the page in a new tab large enough to show all of it, and waits until the program
-// has started and drawn its first frame. From then on window.framesDrawn counts the frames.
-// Resolves to { page, problems }: problems collects what went wrong in the page (uncaught
-// exceptions, failed requests), for a test to check.
+// For a page about to load: reports each thing its content policy refused (an inline script
+// or style, an event handler attribute, a file from elsewhere) to `report`, from before the
+// page's own scripts run. A browser refuses these quietly, and a page that needs them may
+// still seem to work in parts: only the report shows it.
+async function reportPolicyViolations(page, report) {
+  await page.exposeFunction('reportPolicyViolation', report);
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      const where = event.sourceFile ? ` at ${event.sourceFile}:${event.lineNumber}` : '';
+      window.reportPolicyViolation(`${event.effectiveDirective} refused ${event.blockedURI || 'inline'}${where}`);
+    });
+  });
+}
+
+// Opens the page in a new tab large enough to show all of it, and waits until the page has
+// loaded. Resolves to { page, problems }: problems collects what went wrong in the page
+// (uncaught exceptions, failed requests, what its content policy refused), for a test to
+// check.
 export async function openDemo(browser, url, { beforeLoad } = {}) {
   const page = await browser.newPage();
   page.setDefaultTimeout(WAIT_LIMIT_MS);
   await page.setViewport({ width: 800, height: 800 });
   const problems = [];
+  await reportPolicyViolations(page, (violation) => problems.push(`content policy: ${violation}`));
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
   page.on('response', (response) => {
