@@ -54,5 +54,5 @@ try {
   console.log(output);
 } finally {
   await close();
-  server.stop();
+  await server.stop();
 }

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { runCases } from './run.mjs';
-import { ENGINES, isRunning, pageScripts, processTree, startServer } from '../../tools/browser/support.mjs';
+import { ENGINES, isRunning, processTree, startServer } from '../../tools/browser/support.mjs';
 
 const BLOCKING_DEADLINE_MS = 20000; // of the case that blocks: short, the test waits it out
 
@@ -52,7 +52,7 @@ function casesIn(engine, seen) {
 }
 
 const engines = process.argv.length > 2 ? process.argv.slice(2) : ENGINES;
-const server = await startServer(fileURLToPath(new URL('blocking_page', import.meta.url)), { pageScripts });
+const server = await startServer(fileURLToPath(new URL('blocking_page', import.meta.url)));
 let failures = 0;
 try {
   for (const engine of engines) {
@@ -81,6 +81,6 @@ try {
     }
   }
 } finally {
-  server.stop();
+  await server.stop();
 }
 process.exitCode = failures === 0 ? 0 : 1;

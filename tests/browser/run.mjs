@@ -33,7 +33,6 @@ import {
   ENGINES,
   SkippedCase,
   launchBrowser,
-  pageScripts,
   startNotingRequests,
   startServer,
   unansweredRequests,
@@ -170,8 +169,8 @@ async function main() {
   let server;
   let unbatchedServer;
   try {
-    server = await startServer(pageDir, { pageScripts });
-    unbatchedServer = unbatchedDir ? await startServer(unbatchedDir, { pageScripts }) : undefined;
+    server = await startServer(pageDir);
+    unbatchedServer = unbatchedDir ? await startServer(unbatchedDir) : undefined;
     const { failed } = await runCases(cases, { url: server.url, unbatchedUrl: unbatchedServer?.url });
     process.exitCode = failed === 0 ? 0 : 1;
   } catch (error) {
@@ -180,8 +179,8 @@ async function main() {
     console.log(`0 passed, ${cases.length} failed`);
     process.exitCode = 1;
   } finally {
-    server?.stop();
-    unbatchedServer?.stop();
+    await server?.stop();
+    await unbatchedServer?.stop();
   }
 }
 

@@ -9,10 +9,11 @@
 // - No script can run before the page's own. The tests' web server puts the page's scripts
 //   (evaluateOnNewDocument) into the page it serves, as the first element of its <head>, when
 //   the page is asked for with this page's token (pageScripts below is the server's option).
-// - No events tell of the page's errors: a script of our own, put into every page the same way,
-//   notes uncaught exceptions, the elements' failed loads and the refused answers to the page's
-//   requests in the tab's session storage, which outlives a reload, and every command that
-//   runs script in the page brings them back to the handlers.
+// - No events tell of the page's errors, and a page cannot call out: a script of our own, put
+//   into every page the same way, notes uncaught exceptions, the elements' failed loads, the
+//   refused answers to the page's requests and the calls of exposed functions in the tab's
+//   session storage, which outlives a reload, and every command that runs script in the page
+//   brings the notes back to the handlers and the exposed functions.
 // - Touch, a phone's viewport and a scaled screenshot are refused with an error that says so.
 import { randomUUID } from 'node:crypto';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -29,7 +30,7 @@ const CAPABILITIES = {
 };
 // The query parameter that names a page to the web server, for its scripts.
 const PAGE_PARAMETER = 'kestravo-page';
-const PROBLEMS_KEY = 'kestravo-page-problems'; // in the tab's session storage
+const NOTES_KEY = 'kestravo-page-notes'; // in the tab's session storage
 const DEFAULT_WAIT_MS = 30000; // as puppeteer's, until setDefaultTimeout says otherwise
 const POLL_MS = 50; // between two evaluations of a condition waited for
 // The W3C buttons by puppeteer's names.
@@ -46,12 +47,14 @@ export function pageScripts(requestUrl) {
 
 // Runs first in every page driven here: notes what puppeteer's pageerror, requestfailed and
 // response events would tell, and shows that the server put the page's scripts in.
+// window.kestravoNote notes for exposeFunction.
 function noteProblems(key) {
   window.kestravoPageScripts = true;
   const note = (problem) => {
     const noted = JSON.parse(sessionStorage.getItem(key) ?? '[]');
     sessionStorage.setItem(key, JSON.stringify([...noted, problem]));
   };
+  window.kestravoNote = note;
   // An element's failed load does not bubble, but passes the window on its way down.
   window.addEventListener('error', (event) => {
     if (event.target instanceof Element) {
@@ -78,6 +81,11 @@ function noteProblems(key) {
     this.addEventListener('loadend', () => refused(this.responseURL, this.status));
     return send.apply(this, body);
   };
+}
+
+// Makes window[name] note each call with its arguments, for exposeFunction.
+function exposeToNode(name) {
+  window[name] = async (...args) => window.kestravoNote({ event: 'call', name, args });
 }
 
 // The text of a call of `fn` with `args` in the page, as a script of its own.
@@ -196,7 +204,8 @@ class WebKitPage {
   #queue = Promise.resolve(); // the driver answers a session's commands one after another
   #timeout = DEFAULT_WAIT_MS;
   #handlers = { pageerror: [], requestfailed: [], response: [] };
-  #scripts = [callText(noteProblems, [PROBLEMS_KEY])];
+  #exposed = new Map(); // name -> the function in Node that its calls in the page reach
+  #scripts = [callText(noteProblems, [NOTES_KEY])];
   #token = randomUUID();
   #pointer = { x: 0, y: 0 };
 
@@ -254,6 +263,14 @@ class WebKitPage {
     this.#handlers[event].push(handler);
   }
 
+  // window[name](...args) in the page calls fn(...args) here. A page cannot call out to a
+  // WebDriver client: the call reaches fn with the next command that runs script in the page,
+  // and its promise in the page resolves to nothing, not to what fn returns.
+  async exposeFunction(name, fn) {
+    this.#exposed.set(name, fn);
+    this.#scripts.push(callText(exposeToNode, [name]));
+  }
+
   // The script runs in every document this page loads from now on, before the page's own.
   async evaluateOnNewDocument(fn, ...args) {
     this.#scripts.push(callText(fn, args));
@@ -267,8 +284,8 @@ class WebKitPage {
     named.searchParams.set(PAGE_PARAMETER, this.#token);
     await this.command('POST', '/url', { url: named.href }, `Navigate To ${url}`);
     if (!(await this.evaluate(() => window.kestravoPageScripts === true))) {
-      throw new Error(`${url} came without the page's scripts: serve it with ` +
-        "startServer(dir, { pageScripts }) of support.mjs");
+      throw new Error(`${url} came without the page's scripts: serve it with startServer of ` +
+        "support.mjs, which puts them in");
     }
   }
 
@@ -276,10 +293,10 @@ class WebKitPage {
     return this.command('GET', '/title', undefined, 'Get Title');
   }
 
-  // Runs fn(...args) in the page, awaits what it returns, and resolves to that; the problems
-  // noted in the page come back with it and go to the handlers first.
+  // Runs fn(...args) in the page, awaits what it returns, and resolves to that; what the page
+  // noted comes back with it and goes to the handlers and exposed functions first.
   async evaluate(fn, ...args) {
-    const key = JSON.stringify(PROBLEMS_KEY);
+    const key = JSON.stringify(NOTES_KEY);
     // The driver awaits the promise that the script returns.
     const script = `return (async (args) => {
         const value = await (${fn})(...args);
@@ -291,10 +308,14 @@ class WebKitPage {
       });`;
     const firstLine = String(fn).trim().split('\n')[0].slice(0, 100);
     const answer = await this.command('POST', '/execute/sync', { script, args }, `Execute Script (${firstLine})`);
-    for (const problem of answer.noted) {
-      const detail = problem.event === 'pageerror' ? new Error(problem.message)
-        : { url: () => problem.url, status: () => problem.status };
-      this.#handlers[problem.event].forEach((handler) => handler(detail));
+    for (const note of answer.noted) {
+      if (note.event === 'call') {
+        await this.#exposed.get(note.name)(...note.args);
+        continue;
+      }
+      const detail = note.event === 'pageerror' ? new Error(note.message)
+        : { url: () => note.url, status: () => note.status };
+      this.#handlers[note.event].forEach((handler) => handler(detail));
     }
     if (answer.thrown !== undefined) {
       throw new Error(`the page threw: ${answer.thrown}`);
