@@ -194,8 +194,6 @@ export class WebKitBrowser {
   async close() {
     await this.#page?.close();
   }
-
-  async disconnect() {}
 }
 
 class WebKitPage {
