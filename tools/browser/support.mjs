@@ -212,15 +212,21 @@ async function launchWebKit(executable, env) {
     ended = true;
   });
   const miniBrowsers = new Set(); // by id
+  // Those still running: an id whose process has ended may come back as another program's.
+  const runningMiniBrowsers = () => [...miniBrowsers].filter((pid) => commandName(pid) === 'MiniBrowser');
   const browser = new WebKitBrowser(`http://127.0.0.1:${port}`, driver, () => {
-    for (const pid of processTree(driver.pid)) {
+    const running = runningMiniBrowsers();
+    miniBrowsers.clear();
+    for (const pid of [...running, ...processTree(driver.pid)]) {
       if (commandName(pid) === 'MiniBrowser') {
         miniBrowsers.add(pid);
       }
     }
   });
-  // Every process of this launch: the display's, the driver's and each MiniBrowser's.
-  const processes = () => [...new Set([driver.pid, ...miniBrowsers].flatMap(processTree))];
+  // Every process of this launch: the display's, the driver's and each MiniBrowser's. The
+  // driver's id is the display tool's, and stays its own until the tool's exit is collected.
+  const processes = () =>
+    [...new Set([...(ended ? [] : [driver.pid]), ...runningMiniBrowsers()].flatMap(processTree))];
   const kill = async () => {
     const described = await killProcesses(processes());
     removeProfile();
