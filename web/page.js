@@ -40,15 +40,17 @@ var Module = (function () {
   // The keys reach the demo at once, without a click on it first.
   canvas.focus();
 
-  // Once the page has everything it needs, the service worker keeps a copy of it all for the
-  // visits without a network. Where the browser offers none (a page opened from a file, or
-  // served by plain HTTP from another machine) the page works as before, only not offline.
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', function () {
+  // The service worker keeps a copy of every file of the page for the visits without a
+  // network. It is registered once the program's WebAssembly and data are in, so that on a
+  // first visit its own downloads never hold up the page's. Where the browser offers none (a
+  // page opened from a file, or served by plain HTTP from another machine) the page works as
+  // before, only not offline.
+  function keepForOffline() {
+    if ('serviceWorker' in navigator) {
       navigator.serviceWorker.register('service-worker.js').catch(function (error) {
         console.warn('The page will not work offline: ' + error.message);
       });
-    });
+    }
   }
 
   return {
@@ -64,6 +66,7 @@ var Module = (function () {
     },
     onRuntimeInitialized: function () {
       loading.hidden = true;
+      keepForOffline();
     },
   };
 })();
