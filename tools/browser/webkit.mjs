@@ -189,6 +189,21 @@ export class WebKitBrowser {
     return page;
   }
 
+  // A fresh profile, as puppeteer's browser context is. Every page here has one of its own
+  // already, so a context only keeps its pages, to close them with it.
+  async createBrowserContext() {
+    const pages = [];
+    return {
+      browser: () => this,
+      newPage: async () => {
+        const page = await this.newPage();
+        pages.push(page);
+        return page;
+      },
+      close: () => Promise.all(pages.splice(0).map((page) => page.close())),
+    };
+  }
+
   // Ends the open page's session, which closes its MiniBrowser; the driver is ended by the
   // launch's close.
   async close() {
@@ -289,6 +304,15 @@ class WebKitPage {
 
   title() {
     return this.command('GET', '/title', undefined, 'Get Title');
+  }
+
+  // Loads the page's document again, as the browser's reload button does, and waits for its
+  // load event.
+  async reload({ waitUntil = 'load' } = {}) {
+    if (waitUntil !== 'load') {
+      throw new Error(`WebKit's pages here wait for the load event alone, not ${waitUntil}`);
+    }
+    await this.command('POST', '/refresh', {}, 'Refresh');
   }
 
   // Runs fn(...args) in the page, awaits what it returns, and resolves to that; what the page
@@ -403,8 +427,11 @@ class WebKitPage {
     return PNG.sync.write(part);
   }
 
-  // Ends the session: MiniBrowser closes.
+  // Ends the session: MiniBrowser closes. A page closed already stays closed.
   async close() {
+    if (!scriptsByPage.has(this.#token)) {
+      return;
+    }
     scriptsByPage.delete(this.#token);
     this.#onClose();
     await this.command('DELETE', '', undefined, 'Delete Session');
