@@ -25,9 +25,10 @@ run_packages=(
     libx11-dev libxtst-dev libpng-dev        # the screenshot tool, an X client
 )
 web_packages=(
-    emscripten  # the compiler to WebAssembly
-    chromium    # the browsers the tests drive: Chromium,
-    firefox-esr # and Firefox, on a private display (xvfb, of the run set) for its GL probe
+    emscripten        # the compiler to WebAssembly
+    chromium          # the browsers the tests drive: Chromium,
+    firefox-esr       # and Firefox, on a private display (xvfb, of the run set) for its GL probe
+    fonts-dejavu-core # the faces of every picture's text (tools/fonts.conf), whatever else is here
 )
 windows_packages=(
     cmake make zip                                   # build and pack

@@ -12,6 +12,18 @@ const std::string SOURCE_DIR = KESTRAVO_SOURCE_DIR;
 const std::string PICTURES = "docs/images/";
 const double COMMAND_TIMEOUT = 300.0; // seconds for a command: a browser's or Wine's start
 
+// A desktop's and its user's own settings, "NAME=value" each (tests/support/desktop): other
+// fonts, language and time zone. Every command runs under them, as on a contributor's desktop,
+// and its picture must come out as the committed one all the same.
+std::vector<std::string> desktopSettings() {
+    std::vector<std::string> settings;
+    std::istringstream lines(KESTRAVO_DESKTOP);
+    for (std::string line; std::getline(lines, line);) {
+        settings.push_back(line);
+    }
+    return settings;
+}
+
 // The command with the test's folders in place of the README's, writing into `output`.
 std::string commandFor(const PictureCommand &c, const FolderSwaps &folders,
                        const std::string &output) {
@@ -77,6 +89,7 @@ void expectRemadeAsCommitted(const PictureCommand &c, const FolderSwaps &folders
     launch.program = "/bin/sh";
     launch.args = {"-c", commandFor(c, folders, scratch.file(c.picture)) + " 2>&1"};
     launch.workDir = SOURCE_DIR;
+    launch.environment = desktopSettings();
     launch.output = Output::Pipe;
     std::string error;
     Process process = startProcess(launch, &error);

@@ -36,6 +36,6 @@ bool runsUnderWine(const PictureCommand &c);
 using FolderSwaps = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the command as the README gives it, from the source folder, with the test's folders in
-// place of the README's and the picture made in a scratch folder, and holds the picture to the
-// committed one.
+// place of the README's, under a desktop's own fonts, language and time zone, and the picture
+// made in a scratch folder, and holds the picture to the committed one.
 void expectRemadeAsCommitted(const PictureCommand &c, const FolderSwaps &folders);

@@ -27,6 +27,11 @@ export const ENGINES = Object.keys(BROWSERS);
 const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
   new URL('../../build/tools/kestravo-private-display', import.meta.url).pathname;
 export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
+// The harness's own fonts (see the file): the text of every page it shows is drawn with them.
+export const FONTCONFIG_FILE = new URL('../fonts.conf', import.meta.url).pathname;
+const LANGUAGE = 'en-US'; // of the browser's interface and of what it tells the page
+const LOCALE = 'C.UTF-8'; // the C library's, for the browsers and all that they start
+const TIME_ZONE = 'UTC';
 const POLL_MS = 50; // between two looks at a condition that no event announces
 
 // The program's header, where its window's size and its controls text are defined.
@@ -80,11 +85,33 @@ export function startServer(pageDir) {
 
 // --- The browser --------------------------------------------------------------------------
 
+// What of the inherited environment a browser is not given. The display variables would put
+// its windows on the user's screen; the rest would let the machine's or the user's settings
+// into what it draws and tells the page: their language and locale, their fonts, their
+// configuration and data folders, and their desktop's settings, which a browser reads over the
+// session's message bus and from GTK's variables.
+const NOT_INHERITED =
+  /^(DISPLAY|WAYLAND_DISPLAY|LANGUAGE|LC_\w+|FONTCONFIG_\w+|XDG_(CONFIG|DATA|CACHE|STATE)_(HOME|DIRS)|DBUS_SESSION_BUS_ADDRESS|GTK_\w+|GDK_\w+)$/;
+
+// The environment of every browser process that the harness starts, of any engine, and of the
+// drivers that start them: the inherited one, less what NOT_INHERITED names, with the harness's
+// fonts, one locale and one time zone, and `home` as the user's home folder, so that nothing in
+// the user's own (~/.config, ~/.local/share/fonts, ~/.fonts.conf...) is read. `home` is an
+// empty folder of the caller's, which it removes once the browser has ended.
+export function browserEnvironment(home) {
+  if (!home) {
+    throw new Error('browserEnvironment needs a home folder for the browser');
+  }
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !NOT_INHERITED.test(name)));
+  return { ...env, HOME: home, FONTCONFIG_FILE, LANG: LOCALE, LC_ALL: LOCALE, TZ: TIME_ZONE };
+}
+
 // Starts Debian's Chromium or Firefox ESR (engine 'chromium' or 'firefox'), headless, in a
-// fresh profile, with WebGL drawn by Mesa's llvmpipe and nothing reaching out to the network.
-// Nothing of the tests may appear on the inherited display, so it is taken out of the
-// browser's environment. Chromium needs none: it draws through ANGLE on EGL (never its own
-// software renderer). Firefox decides whether it may offer WebGL by probing GL on an X display
+// fresh profile and a fresh home folder, with WebGL drawn by Mesa's llvmpipe and nothing
+// reaching out to the network. Its environment is browserEnvironment's and its language
+// LANGUAGE, whatever the machine's: a page looks and behaves the same on every machine. Nothing
+// of the tests may appear on the inherited display, so it is not given one. Chromium needs
+// none: it draws through ANGLE on EGL (never its own software renderer). Firefox decides whether it may offer WebGL by probing GL on an X display
 // at start; it is given a private virtual display of its own for that probe, and stays headless
 // all the same: no window appears there. It is driven over WebDriver BiDi.
 // Resolves to { browser, engine, close, kill }: close ends it as a user would; kill ends every
@@ -97,13 +124,19 @@ export async function launchBrowser(engine = 'chromium') {
   if (!fs.existsSync(executable)) {
     throw new Error(`${executable} is missing (Debian: ${path.basename(executable)})`);
   }
-  const env = { ...process.env };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  let profile;
+  if (engine === 'firefox' && !fs.existsSync(PRIVATE_DISPLAY)) {
+    throw new Error(`${PRIVATE_DISPLAY} is missing: build the target kestravo-private-display ` +
+      '(or name it in KESTRAVO_PRIVATE_DISPLAY)');
+  }
+  // The home folder, and for Chromium its profile, are made here and removed with the browser;
+  // Firefox's profile is puppeteer's.
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `kestravo-${engine}-`));
+  const home = path.join(scratch, 'home');
+  fs.mkdirSync(home);
+  const env = browserEnvironment(home);
   let settings;
   if (engine === 'chromium') {
-    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-chromium-'));
+    const profile = path.join(scratch, 'profile');
     settings = {
       executablePath: executable,
       headless: true,
@@ -116,14 +149,11 @@ export async function launchBrowser(engine = 'chromium') {
         '--disable-component-update',
         '--disable-sync',
         '--no-first-run',
+        `--lang=${LANGUAGE}`,
         `--user-data-dir=${profile}`,
       ],
     };
   } else {
-    if (!fs.existsSync(PRIVATE_DISPLAY)) {
-      throw new Error(`${PRIVATE_DISPLAY} is missing: build the target kestravo-private-display ` +
-        '(or name it in KESTRAVO_PRIVATE_DISPLAY)');
-    }
     // The private display's tool starts Firefox with its own arguments; puppeteer adds the
     // protocol's port and a profile of its own, which it removes again on close.
     settings = {
@@ -131,13 +161,20 @@ export async function launchBrowser(engine = 'chromium') {
       executablePath: PRIVATE_DISPLAY,
       ignoreDefaultArgs: true,
       args: [executable, '--headless', '--no-remote'],
+      extraPrefsFirefox: { 'intl.locale.requested': LANGUAGE, 'intl.accept_languages': LANGUAGE },
     };
   }
-  const browser = await puppeteer.launch({ ...settings, env, protocolTimeout: WAIT_LIMIT_MS });
-  const removeProfile = () => profile && fs.rmSync(profile, { recursive: true, force: true });
+  const removeScratch = () => fs.rmSync(scratch, { recursive: true, force: true });
+  let browser;
+  try {
+    browser = await puppeteer.launch({ ...settings, env, protocolTimeout: WAIT_LIMIT_MS });
+  } catch (error) {
+    removeScratch();
+    throw error;
+  }
   const close = async () => {
     await browser.close();
-    removeProfile();
+    removeScratch();
   };
   // Resolves, once every one of them has ended, to what each process was doing when it was
   // ended (describeProcesses). A process ends some time after its SIGKILL, the more threads
@@ -157,7 +194,7 @@ export async function launchBrowser(engine = 'chromium') {
       described.push(`still running ${WAIT_LIMIT_MS / 1000} s after SIGKILL: ${left.join(', ')}`);
     }
     await browser.disconnect().catch(() => {});
-    removeProfile();
+    removeScratch();
     return described;
   };
   return { browser, engine, close, kill };
