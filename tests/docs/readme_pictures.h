@@ -31,6 +31,19 @@ std::set<std::string> readmePictures();
 // Whether the command runs the Windows program under Wine.
 bool runsUnderWine(const PictureCommand &c);
 
+// How a shell command ran: what it said on standard output and error, how it ended
+// (describeState) and how long it took.
+struct CommandRun {
+    std::string said;
+    std::string ended;
+    double seconds = 0.0;
+};
+// Runs one command, as a shell reads it, from the source folder, with these "NAME=value"
+// settings over the environment, for at most `timeout` seconds; the test fails if it does not
+// end by then, and the command is ended.
+CommandRun runCommand(const std::string &command, const std::vector<std::string> &environment,
+                      double timeout);
+
 // The folders a README command names, for a build made by hand, each with the test's own that
 // stands in for it.
 using FolderSwaps = std::vector<std::pair<std::string, std::string>>;
