@@ -217,5 +217,5 @@ try {
   }
 } finally {
   await close();
-  servers.forEach((server) => server.stop());
+  await Promise.all(servers.map((server) => server.stop()));
 }

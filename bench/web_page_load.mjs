@@ -154,5 +154,5 @@ try {
   console.log(`\npage / baseline, the medians' ratio of the time to the first frame: ${(firstFrames[1] / firstFrames[0]).toFixed(2)}`);
 } finally {
   await close();
-  servers.forEach((server) => server.stop());
+  await Promise.all(servers.map((server) => server.stop()));
 }

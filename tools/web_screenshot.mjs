@@ -1,8 +1,9 @@
 // Saves a picture of the web page as headless Chromium shows it: the page served from a
 // built folder, the demo held still after its Nth frame, counted from its first (the 60th
 // unless told otherwise), then the page's content cut out with a margin around it. The Earth's
-// spin is a count of frames, so the same frame makes the same picture on every run. With --phone, the page on a phone held upright, touch controls and
-// all: the phone's whole screen. The README's pictures of the page come from it.
+// spin is a count of frames, so the same frame makes the same picture on every run. With
+// --phone, the page on a phone held upright, touch controls and all: the phone's whole screen.
+// The documents' pictures of the page come from it (docs/pictures.md).
 //
 //   node tools/web_screenshot.mjs PAGE_DIR OUTPUT.png [--frames N] [--phone]
 //
@@ -53,5 +54,5 @@ try {
   console.log(output);
 } finally {
   await close();
-  server.stop();
+  await server.stop();
 }

@@ -81,6 +81,6 @@ try {
     }
   }
 } finally {
-  server.stop();
+  await server.stop();
 }
 process.exitCode = failures === 0 ? 0 : 1;

@@ -2,16 +2,19 @@
 // and what the canvas shows, after keys and mouse input sent as the browser's own events.
 // Every case gets a tab of its own; run.mjs runs them.
 import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
 import {
   CANVAS_HEIGHT,
   CANVAS_WIDTH,
   CONTROLS_TEXT,
+  WAIT_LIMIT_MS,
   brightness,
   framesDrawn,
   grabCanvas,
   largestBlob,
   openDemo,
   startCountingFrames,
+  startServer,
   waitForFrames,
 } from '../../tools/browser/support.mjs';
 
@@ -81,7 +84,45 @@ async function canvasPoint(page, x, y) {
   return { x: box.x + x, y: box.y + y };
 }
 
+// A page that breaks the server's policy in each of the four ways a page can (inline_page/).
+const INLINE_PAGE = fileURLToPath(new URL('inline_page', import.meta.url));
+// What the policy refuses in it, by the directive that refuses each: its script and its
+// style sheet, its event handler attribute and its style attribute.
+const INLINE_REFUSALS = ['script-src-attr', 'script-src-elem', 'style-src-attr', 'style-src-elem'];
+
 export const cases = [
+  {
+    name: 'the strict policy is in force, and each of its refusals counts as a problem',
+    async run({ browser }) {
+      const server = await startServer(INLINE_PAGE);
+      try {
+        await withDemo({ browser, url: server.url }, async (page, problems) => {
+          // The refusals are reported as they happen, some after the page has loaded.
+          await page.waitForFunction(() => document.readyState === 'complete');
+          // (The browser's own request for a favicon, which the page does not have, is a
+          // problem of another kind.)
+          const refusals = () => problems.filter((problem) => problem.startsWith('content policy: '));
+          const giveUp = Date.now() + WAIT_LIMIT_MS;
+          while (refusals().length < INLINE_REFUSALS.length && Date.now() < giveUp) {
+            await page.evaluate(() => new Promise(requestAnimationFrame));
+          }
+          const refused = refusals().map((problem) => /^content policy: ([\w-]+) refused inline/.exec(problem)?.[1]);
+          assert.deepEqual(refused.sort(), INLINE_REFUSALS, problems.join('\n'));
+          // Nothing of the page's own ran or styled it.
+          const shown = await page.evaluate(() => ({
+            title: document.title,
+            background: getComputedStyle(document.body).backgroundColor,
+            text: getComputedStyle(document.querySelector('p')).color,
+          }));
+          assert.equal(shown.title, 'A page against the policy');
+          assert.notEqual(shown.background, 'rgb(255, 0, 0)');
+          assert.notEqual(shown.text, 'rgb(0, 255, 0)');
+        });
+      } finally {
+        await server.stop();
+      }
+    },
+  },
   {
     name: 'the page starts without an error, titled, focused, with the controls text in full',
     async run(context) {

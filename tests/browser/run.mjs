@@ -166,8 +166,8 @@ async function main() {
     console.log(`0 passed, ${cases.length} failed`);
     process.exitCode = 1;
   } finally {
-    server?.stop();
-    unbatchedServer?.stop();
+    await server?.stop();
+    await unbatchedServer?.stop();
   }
 }
 

@@ -1,9 +1,9 @@
-// The screenshot tool's stop at a frame, by which every README picture of the program is made
+// The screenshot tool's stop at a frame, by which every picture of the program is made
 // (tools/screenshot.cpp). The program stops itself at the frame asked for, and the picture is
 // that frame's, however soon the program gets there: on a fast machine it may have drawn its
 // first frames, or stopped already, before the tool has found its window. Only input that
 // ends too late to show in the frame is refused.
-#include "readme_pictures.h"
+#include "picture_commands.h"
 #include "same_picture.h"
 
 #include <sstream>

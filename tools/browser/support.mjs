@@ -1,5 +1,5 @@
 // What the browser tests, the web screenshot tool and the web benchmark share: a static web
-// server for the built page, a headless browser drawing with the machine's OpenGL (Debian's
+// server for the built page (server.mjs), a headless browser drawing with the machine's OpenGL (Debian's
 // Chromium through ANGLE, or Debian's Firefox ESR), the demo opened in a tab with its frames
 // counted, and the canvas read back as pixels. Its driver (puppeteer-core, pngjs) is pinned in
 // package.json beside it.
@@ -7,11 +7,9 @@
 // Nothing here waits for a length of time. Every wait is for a condition (the program
 // started, a number of frames drawn), with a generous limit that only ends a test that has
 // already failed, so the tests pass on a machine that is busy with other work.
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
@@ -58,30 +56,9 @@ export const CONTROLS_TEXT = programControlsText();
 
 // --- The web server -----------------------------------------------------------------------
 
-// Serves pageDir on 127.0.0.1 with Python's static web server, the one scripts/web.sh uses,
-// on a port the system picks. Resolves to { url, stop }.
-export function startServer(pageDir) {
-  const server = spawn(
-    'python3',
-    ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', pageDir, '0'],
-    { stdio: ['ignore', 'pipe', 'ignore'] },
-  );
-  const stop = () => server.kill();
-  return new Promise((resolve, reject) => {
-    server.on('error', (error) => reject(new Error(`python3 did not start (Debian: python3): ${error.message}`)));
-    server.on('exit', (code) => reject(new Error(`the web server ended at start (status ${code})`)));
-    // Its first line names the port it listens on.
-    readline.createInterface({ input: server.stdout }).once('line', (line) => {
-      const port = /port (\d+)/.exec(line);
-      if (port) {
-        resolve({ url: `http://127.0.0.1:${port[1]}/`, stop });
-      } else {
-        stop();
-        reject(new Error(`unexpected first line from the web server: ${line}`));
-      }
-    });
-  });
-}
+// startServer(pageDir, { port, pageScripts }) and the policy it sends with every page: see
+// server.mjs.
+export { STRICT_POLICY, startServer } from './server.mjs';
 
 // --- The browser --------------------------------------------------------------------------
 
@@ -317,15 +294,30 @@ export function unansweredRequests() {
 
 // --- The demo in a tab --------------------------------------------------------------------
 
-// Opens the page in a new tab large enough to show all of it, and waits until the program
-// has started and drawn its first frame. From then on window.framesDrawn counts the frames.
-// Resolves to { page, problems }: problems collects what went wrong in the page (uncaught
-// exceptions, failed requests), for a test to check.
+// For a page about to load: reports each thing its content policy refused (an inline script
+// or style, an event handler attribute, a file from elsewhere) to `report`, from before the
+// page's own scripts run. A browser refuses these quietly, and a page that needs them may
+// still seem to work in parts: only the report shows it.
+async function reportPolicyViolations(page, report) {
+  await page.exposeFunction('reportPolicyViolation', report);
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      const where = event.sourceFile ? ` at ${event.sourceFile}:${event.lineNumber}` : '';
+      window.reportPolicyViolation(`${event.effectiveDirective} refused ${event.blockedURI || 'inline'}${where}`);
+    });
+  });
+}
+
+// Opens the page in a new tab large enough to show all of it, and waits until the page has
+// loaded. Resolves to { page, problems }: problems collects what went wrong in the page
+// (uncaught exceptions, failed requests, what its content policy refused), for a test to
+// check.
 export async function openDemo(browser, url, { beforeLoad } = {}) {
   const page = await browser.newPage();
   page.setDefaultTimeout(WAIT_LIMIT_MS);
   await page.setViewport({ width: 800, height: 800 });
   const problems = [];
+  await reportPolicyViolations(page, (violation) => problems.push(`content policy: ${violation}`));
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
   page.on('response', (response) => {

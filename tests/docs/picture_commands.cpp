@@ -1,8 +1,9 @@
-// The README's pictures and the commands that make them: see readme_pictures.h.
-#include "readme_pictures.h"
+// The documents' pictures and the commands that make them: see picture_commands.h.
+#include "picture_commands.h"
 
 #include "same_picture.h"
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -10,6 +11,7 @@ namespace {
 
 const std::string SOURCE_DIR = KESTRAVO_SOURCE_DIR;
 const std::string PICTURES = "docs/images/";
+const std::string COMMANDS_PAGE = "docs/pictures.md"; // where each picture's command stands
 const double COMMAND_TIMEOUT = 300.0; // seconds for a command: a browser's or Wine's start
 
 // A desktop's and its user's own settings, "NAME=value" each (tests/support/desktop): other
@@ -24,7 +26,7 @@ std::vector<std::string> desktopSettings() {
     return settings;
 }
 
-// The command with the test's folders in place of the README's, writing into `output`.
+// The command with the test's folders in place of the ones it names, writing into `output`.
 std::string commandFor(const PictureCommand &c, const FolderSwaps &folders,
                        const std::string &output) {
     // A folder is replaced wherever a word starts with it: the space put in front finds it at
@@ -46,18 +48,18 @@ std::ostream &operator<<(std::ostream &out, const PictureCommand &c) {
     return out << c.command;
 }
 
-std::vector<PictureCommand> readmeCommands() {
+std::vector<PictureCommand> pictureCommands() {
     static const std::regex tool(
         R"(^    (build/tools/kestravo-screenshot|node tools/web_screenshot\.mjs) )");
     static const std::regex picture(R"(docs/images/([\w-]+\.png))");
     std::vector<PictureCommand> commands;
-    std::istringstream readme(readFile(SOURCE_DIR + "/README.md"));
-    for (std::string line; std::getline(readme, line);) {
+    std::istringstream page(readFile(SOURCE_DIR + "/" + COMMANDS_PAGE));
+    for (std::string line; std::getline(page, line);) {
         if (!std::regex_search(line, tool)) {
             continue;
         }
         std::string command = line.substr(4);
-        while (!command.empty() && command.back() == '\\' && std::getline(readme, line)) {
+        while (!command.empty() && command.back() == '\\' && std::getline(page, line)) {
             command.pop_back();
             command += line.substr(line.find_first_not_of(' '));
         }
@@ -69,12 +71,25 @@ std::vector<PictureCommand> readmeCommands() {
     return commands;
 }
 
-std::set<std::string> readmePictures() {
-    static const std::regex shown(R"((?:\]\(|src=")docs/images/([\w-]+\.png))");
-    std::string readme = readFile(SOURCE_DIR + "/README.md");
+std::set<std::string> shownPictures() {
+    // Each document with the way it names docs/images: the README from the top, the pages
+    // beside the folder. A picture is shown as a Markdown image or an HTML one; a plain link
+    // to it (as the commands' page has) shows nothing.
+    std::vector<std::pair<std::string, std::string>> documents = {{"README.md", PICTURES}};
+    for (const auto &entry : std::filesystem::directory_iterator(SOURCE_DIR + "/docs")) {
+        if (entry.path().extension() == ".md") {
+            documents.emplace_back("docs/" + entry.path().filename().string(), "images/");
+        }
+    }
+
     std::set<std::string> pictures;
-    for (std::sregex_iterator it(readme.begin(), readme.end(), shown), end; it != end; ++it) {
-        pictures.insert((*it)[1]);
+    for (const auto &[document, prefix] : documents) {
+        const std::regex shown(R"((?:!\[[^\]]*\]\(|<img [^>]*src="))" + prefix +
+                               R"(([\w-]+\.png)[")])");
+        std::string text = readFile(SOURCE_DIR + "/" + document);
+        for (std::sregex_iterator it(text.begin(), text.end(), shown), end; it != end; ++it) {
+            pictures.insert((*it)[1]);
+        }
     }
     return pictures;
 }
@@ -121,5 +136,5 @@ void expectRemadeAsCommitted(const PictureCommand &c, const FolderSwaps &folders
     Image remade = readPng(scratch.file(c.picture), &error);
     ASSERT_FALSE(remade.rgb.empty()) << error;
     expectSamePicture(SOURCE_DIR + "/" + PICTURES + c.picture, remade, "the remade " + c.picture,
-                      README_DIFFERENT_PIXELS);
+                      PICTURE_DIFFERENT_PIXELS);
 }

@@ -1,11 +1,11 @@
-// The README's pictures, checked against what they show. Its section "Pictures and images"
+// The pictures of the README and of docs/, checked against what they show. docs/pictures.md
 // gives the command that makes each picture (the screenshot tool for the program's window,
 // tools/web_screenshot.mjs for the web page); each command is run again here, as written,
 // into a scratch folder, under a desktop's own fonts, language and time zone, and its picture
 // must match the committed one, made on a machine with none of them. Every command stops
 // the program at a stated frame, so that the Earth's spin is the same on every run. The
 // picture under Wine is made again by the windows tests, which build the Windows program.
-#include "readme_pictures.h"
+#include "picture_commands.h"
 #include "same_picture.h"
 
 #include <cctype>
@@ -16,24 +16,24 @@ const std::string SOURCE_DIR = KESTRAVO_SOURCE_DIR;
 const std::string BUILD_DIR = KESTRAVO_BUILD_DIR;
 const std::string WEB_PAGE_DIR = KESTRAVO_WEB_PAGE_DIR; // empty without the web page's tests
 
-// The README's commands name the folders of a build made by hand; the test's build stands in.
+// The commands name the folders of a build made by hand; the test's build stands in.
 const FolderSwaps BUILD_FOLDERS = {
     {"build-web/page", WEB_PAGE_DIR},
     {"build/", BUILD_DIR + "/"},
 };
 
-TEST(ReadmePictures, EveryPictureShownHasItsCommand) {
+TEST(Pictures, EveryPictureShownHasItsCommand) {
     std::set<std::string> made;
-    for (const PictureCommand &c : readmeCommands()) {
+    for (const PictureCommand &c : pictureCommands()) {
         EXPECT_TRUE(made.insert(c.picture).second) << "two commands make " << c.picture;
     }
-    std::set<std::string> shown = readmePictures();
-    EXPECT_GE(shown.size(), 5u) << "the README's pictures were not found";
+    std::set<std::string> shown = shownPictures();
+    EXPECT_GE(shown.size(), 5u) << "the documents' pictures were not found";
     EXPECT_EQ(made, shown) << "the pictures made are not the pictures shown";
 }
 
 // The tolerance is tight enough: three pixels of the committed start view, marked, fail it.
-TEST(ReadmePictures, AMarkOfThreePixelsIsCaught) {
+TEST(Pictures, AMarkOfThreePixelsIsCaught) {
     std::string error;
     Image committed = readPng(SOURCE_DIR + "/docs/images/start.png", &error);
     ASSERT_FALSE(committed.rgb.empty()) << error;
@@ -44,7 +44,7 @@ TEST(ReadmePictures, AMarkOfThreePixelsIsCaught) {
         unsigned char *pixel = &marked.rgb[3 * (markY * committed.width + x)];
         pixel[0] = static_cast<unsigned char>(255 - pixel[0]);
     }
-    EXPECT_GT(countDifferentPixels(committed, marked, CHANNEL_TOLERANCE), README_DIFFERENT_PIXELS);
+    EXPECT_GT(countDifferentPixels(committed, marked, CHANNEL_TOLERANCE), PICTURE_DIFFERENT_PIXELS);
 }
 
 class Remade : public testing::TestWithParam<PictureCommand> {};
@@ -55,7 +55,7 @@ TEST_P(Remade, MatchesTheCommittedOne) {
         GTEST_SKIP() << "the web page's tests are off, so the page is not built";
     }
     // The picture under Wine needs the Windows program, which the windows tests build; they
-    // make it again with this same code (tests/windows/readme_picture_test.cpp).
+    // make it again with this same code (tests/windows/wine_picture_test.cpp).
     if (runsUnderWine(c)) {
         GTEST_SKIP() << "made again by the windows tests: configure with "
                         "-DKESTRAVO_TEST_WINDOWS=ON and run ctest -L windows";
@@ -72,6 +72,6 @@ std::string pictureName(const testing::TestParamInfo<PictureCommand> &param) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Readme, Remade, testing::ValuesIn(readmeCommands()), pictureName);
+INSTANTIATE_TEST_SUITE_P(Pictures, Remade, testing::ValuesIn(pictureCommands()), pictureName);
 
 } // namespace

@@ -1,0 +1,203 @@
+// The tests' web server (tools/browser/server.mjs), without a browser: what it answers for a
+// small folder of every kind of file the page has, that nothing outside the folder can be had
+// from it, that the scripts of pageScripts go first into a page and are served, and that it
+// ends every connection when stopped and can serve again on the same port.
+//
+//   node --test server_test.mjs
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { STRICT_POLICY, startServer } from '../../tools/browser/server.mjs';
+
+// A request with its path sent exactly as written (fetch would tidy "..", and escapes, away).
+// Resolves to { status, headers, body } with the body as text.
+function request(port, rawPath, { method = 'GET', agent } = {}) {
+  return new Promise((resolve, reject) => {
+    const sent = http.request({ host: '127.0.0.1', port, path: rawPath, method, agent }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({
+        status: response.statusCode,
+        headers: response.headers,
+        body: Buffer.concat(chunks).toString('latin1'),
+      }));
+    });
+    sent.on('error', reject);
+    sent.end();
+  });
+}
+
+// A page folder with one file of each kind, a sub-folder with its own page, and beside the
+// folder a secret that must never be served, with a link to it from inside.
+function makeFolders() {
+  const outer = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-server-test-'));
+  const page = path.join(outer, 'page');
+  fs.mkdirSync(path.join(page, 'images', 'frame'), { recursive: true });
+  fs.mkdirSync(path.join(page, 'docs'));
+  const files = {
+    'index.html': '<!doctype html>\n<html>\n<head lang="en">\n<meta charset="utf-8">\n<script src="page.js"></script>\n</head><body></body></html>\n',
+    'page.js': 'var Module = {};\n',
+    'page.css': 'body { margin: 0; }\n',
+    'index.wasm': '\0asm\x01\0\0\0',
+    'index.data': '\x01\x02\x03',
+    'images/frame/1-cleared.png': '\x89PNG\r\n',
+    'manifest.webmanifest': '{"name": "Kestravo"}',
+    'settings.json': '{}',
+    'frame.md': '# How a frame is drawn\n',
+    'docs/index.html': '<html><body>no head here</body></html>',
+    'odd.xyz': 'unknown kind',
+  };
+  for (const [name, text] of Object.entries(files)) {
+    fs.writeFileSync(path.join(page, name), Buffer.from(text, 'latin1'));
+  }
+  fs.writeFileSync(path.join(outer, 'secret.txt'), 'SECRET');
+  fs.symlinkSync(path.join(outer, 'secret.txt'), path.join(page, 'link.txt'));
+  return { outer, page, files };
+}
+
+describe('the tests\' web server', () => {
+  let folders;
+  let server;
+  const injected = [];
+  before(async () => {
+    folders = makeFolders();
+    server = await startServer(folders.page, {
+      pageScripts: (requestUrl) => {
+        injected.push(requestUrl);
+        return ['window.first = 1;', `window.asked = ${JSON.stringify(requestUrl.pathname)};`];
+      },
+    });
+  });
+  after(async () => {
+    await server.stop();
+    fs.rmSync(folders.outer, { recursive: true, force: true });
+  });
+
+  test('serves each kind of file with its content type and the strict policy', async () => {
+    const kinds = [
+      ['/page.js', 'text/javascript; charset=utf-8'],
+      ['/page.css', 'text/css; charset=utf-8'],
+      ['/index.wasm', 'application/wasm'],
+      ['/index.data', 'application/octet-stream'],
+      ['/images/frame/1-cleared.png', 'image/png'],
+      ['/manifest.webmanifest', 'application/manifest+json'],
+      ['/settings.json', 'application/json'],
+      ['/frame.md', 'text/markdown; charset=utf-8'],
+      ['/odd.xyz', 'application/octet-stream'],
+    ];
+    for (const [address, type] of kinds) {
+      const answer = await request(server.port, address);
+      assert.equal(answer.status, 200, address);
+      assert.equal(answer.headers['content-type'], type, address);
+      assert.equal(answer.body, folders.files[address.slice(1)], address);
+      assert.equal(answer.headers['content-security-policy'], STRICT_POLICY, address);
+    }
+    assert.equal(server.url, `http://127.0.0.1:${server.port}/`);
+  });
+
+  test('answers 404 for what is missing or outside the folder, with the policy still', async () => {
+    const outside = [
+      '/missing.js',
+      '/images/missing.png',
+      '/../secret.txt',
+      '/images/../../secret.txt',
+      '/%2e%2e/secret.txt',
+      '/images%2f..%2f..%2fsecret.txt',
+      '/..%5csecret.txt',
+      '/link.txt',
+      '/page.js%00.png',
+      '/%zz',
+    ];
+    for (const address of outside) {
+      const answer = await request(server.port, address);
+      assert.equal(answer.status, 404, address);
+      assert.doesNotMatch(answer.body, /SECRET/, address);
+      assert.equal(answer.headers['content-security-policy'], STRICT_POLICY, address);
+    }
+  });
+
+  test('serves a folder\'s page at its address with a slash, and sends there without one', async () => {
+    const page = await request(server.port, '/');
+    assert.equal(page.status, 200);
+    assert.equal(page.headers['content-type'], 'text/html; charset=utf-8');
+    const moved = await request(server.port, '/images?x=1');
+    assert.equal(moved.status, 301);
+    assert.equal(moved.headers.location, '/images/?x=1');
+    // A folder without a page has nothing to show.
+    assert.equal((await request(server.port, '/images/')).status, 404);
+  });
+
+  test('answers HEAD without a body, and refuses what would change the folder', async () => {
+    const head = await request(server.port, '/page.js', { method: 'HEAD' });
+    assert.equal(head.status, 200);
+    assert.equal(Number(head.headers['content-length']), folders.files['page.js'].length);
+    assert.equal(head.body, '');
+    for (const method of ['POST', 'PUT', 'DELETE']) {
+      const refused = await request(server.port, '/page.js', { method });
+      assert.equal(refused.status, 405, method);
+      assert.equal(refused.headers.allow, 'GET, HEAD');
+    }
+    assert.equal(fs.readFileSync(path.join(folders.page, 'page.js'), 'utf8'), folders.files['page.js']);
+  });
+
+  test('puts the page scripts first in the page\'s head and serves them, and nothing else changes', async () => {
+    injected.length = 0;
+    const page = await request(server.port, '/index.html?view=sun');
+    assert.equal(page.status, 200);
+    assert.equal(injected.length, 1);
+    assert.equal(injected[0].pathname, '/index.html');
+    assert.equal(injected[0].searchParams.get('view'), 'sun');
+    // The scripts come right after the head's start tag, ahead of the page's own, in order.
+    const head = /<head lang="en">((?:<script src="[^"]+"><\/script>)+)\n<meta charset="utf-8">\n<script src="page.js">/
+      .exec(page.body);
+    assert.ok(head, `the scripts are not first in the head:\n${page.body}`);
+    const addresses = [...head[1].matchAll(/src="([^"]+)"/g)].map((match) => match[1]);
+    assert.equal(addresses.length, 2);
+    const sources = [];
+    for (const address of addresses) {
+      assert.match(address, /^\/[^/]/, 'a script at another origin would be refused by the policy');
+      const script = await request(server.port, address);
+      assert.equal(script.status, 200);
+      assert.equal(script.headers['content-type'], 'text/javascript; charset=utf-8');
+      sources.push(script.body);
+    }
+    assert.deepEqual(sources, ['window.first = 1;', 'window.asked = "/index.html";']);
+    assert.equal(page.body.replace(head[1], ''), folders.files['index.html']);
+    // What is not a page is served as it is.
+    assert.equal((await request(server.port, '/page.js')).body, folders.files['page.js']);
+    // A page without a head cannot take them: it fails loudly rather than running without.
+    const headless = await request(server.port, '/docs/');
+    assert.equal(headless.status, 500);
+    assert.match(headless.body, /no <head>/);
+  });
+});
+
+test('stop ends open connections, and the same port serves again', async () => {
+  const folders = makeFolders();
+  try {
+    const first = await startServer(folders.page);
+    const agent = new http.Agent({ keepAlive: true });
+    assert.equal((await request(first.port, '/page.js', { agent })).status, 200);
+    // The agent keeps its connection open; stop must end it rather than wait for it.
+    await first.stop();
+    await assert.rejects(request(first.port, '/page.js'), { code: 'ECONNREFUSED' });
+    agent.destroy();
+
+    const rebuilt = path.join(folders.outer, 'rebuilt');
+    fs.mkdirSync(rebuilt);
+    fs.writeFileSync(path.join(rebuilt, 'page.js'), 'var rebuilt = true;\n');
+    const again = await startServer(rebuilt, { port: first.port });
+    try {
+      assert.equal(again.port, first.port);
+      assert.equal(again.url, first.url);
+      assert.equal((await request(again.port, '/page.js')).body, 'var rebuilt = true;\n');
+    } finally {
+      await again.stop();
+    }
+  } finally {
+    fs.rmSync(folders.outer, { recursive: true, force: true });
+  }
+});

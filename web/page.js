@@ -1,0 +1,57 @@
+// The page's own script (shell.html loads it before the program's): it gives the program its
+// settings in the global Module (the canvas, where its printed lines go), and says so plainly,
+// without starting the program, when the browser cannot draw with WebGL. It is a file of its
+// own, not a script inside the page, so that the page runs under a policy that allows no
+// inline script.
+//
+// The program's script finds its settings in the global Module; everything else of the
+// page's stays inside this function.
+var Module = (function () {
+  var canvas = document.getElementById('canvas');
+  var output = document.getElementById('output');
+  var loading = document.getElementById('status');
+
+  // Asks for a WebGL context on a canvas of its own, so that the program's canvas still
+  // gets the context the program asks for, and frees it again at once.
+  function webGLAvailable() {
+    var gl = document.createElement('canvas').getContext('webgl');
+    if (!gl) {
+      return false;
+    }
+    var loseContext = gl.getExtension('WEBGL_lose_context');
+    if (loseContext) {
+      loseContext.loseContext();
+    }
+    return true;
+  }
+
+  var drawable = webGLAvailable();
+  if (!drawable) {
+    canvas.hidden = true;
+    loading.hidden = true;
+    document.getElementById('no-webgl').hidden = false;
+  }
+
+  // The right button flies the camera: the browser's own menu must not open on it.
+  canvas.addEventListener('contextmenu', function (event) {
+    event.preventDefault();
+  });
+  // The keys reach the demo at once, without a click on it first.
+  canvas.focus();
+
+  return {
+    canvas: canvas,
+    // Without WebGL the program would fail at its first drawing call: it is not started.
+    noInitialRun: !drawable,
+    // What the program prints, one line a call: its list of controls.
+    print: function (line) {
+      output.textContent += line + '\n';
+    },
+    printErr: function (line) {
+      console.error(line);
+    },
+    onRuntimeInitialized: function () {
+      loading.hidden = true;
+    },
+  };
+})();
