@@ -1,10 +1,14 @@
 // What it takes to load the web page: the bytes it transfers, file by file, as they are and as
 // a web server that compresses would send them (gzip), and the time from the navigation's
 // start to the end of the program's first frame, with the steps on the way, against the
-// baseline page (the same GLUT window only cleared and swapped) loaded in the same run.
+// baseline page (the same GLUT window only cleared and swapped) loaded in the same run. Then
+// the page's second visit, answered by its service worker from its cache with the server gone,
+// against its first visit.
 //
-// Each load is a fresh tab with the browser's cache off, from a server on this machine: the
-// times are what the browser and the machine take, with no network's delay in them.
+// Each load is a first visit: a fresh tab in a fresh profile, with the browser's cache off,
+// from a server on this machine: the times are what the browser and the machine take, with no
+// network's delay in them. A second visit is a fresh tab in the first visit's profile, where
+// the worker has kept the page.
 //
 //   node bench/web_page_load.mjs PAGE_DIR BASELINE_DIR [--loads N]
 //
@@ -73,21 +77,24 @@ async function timeLoadSteps(page) {
   });
 }
 
-// Loads the page once; resolves to its steps, each file's arrival on the page's clock, and
-// the files with their sizes once the first frame is drawn.
-async function loadOnce(browser, url) {
+// Loads the page once in a new tab of `profile`; resolves to its steps, each file's arrival on
+// the page's clock, and the files with their sizes once the first frame is drawn. `afterLoad`,
+// if given, runs on the tab before it is closed.
+async function loadOnce(profile, url, afterLoad) {
   const files = [];
-  const { page } = await openDemo(browser, url, {
+  const { page } = await openDemo(profile, url, {
     beforeLoad: async (tab) => {
       tab.on('response', (response) => {
         if (!response.ok()) {
-          return; // the baseline page has no icon and no pictures of the frame tour
+          return; // a browser's own request for a favicon, say
         }
+        // A response that ends after the tab has closed (the service worker's script, which
+        // the page asks for once its program is in) can no longer be read, and is left out.
         files.push(response.buffer().then((body) => ({
           name: new URL(response.url()).pathname.slice(1) || 'index.html',
           raw: body.length,
           gzip: zlib.gzipSync(body, { level: 9 }).length,
-        })));
+        }), () => null));
       });
       await timeLoadSteps(tab);
     },
@@ -100,9 +107,48 @@ async function loadOnce(browser, url) {
       ...performance.getEntriesByType('resource').map((entry) => [new URL(entry.name).pathname.slice(1), entry.responseEnd]),
     ]),
   }));
-  const sized = await Promise.all(files);
+  const sized = (await Promise.all(files)).filter((file) => file !== null);
+  await afterLoad?.(page);
   await page.close();
   return { steps, arrivals, files: sized };
+}
+
+// Runs body(profile) in a fresh profile of the browser, closed after it.
+async function inFreshProfile(browser, body) {
+  const profile = await browser.createBrowserContext();
+  try {
+    return await body(profile);
+  } finally {
+    await profile.close();
+  }
+}
+
+// Waits until the page's service worker has kept the page and serves it.
+async function workerInCharge(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+}
+
+// The median of the loads (their smallest-largest) of `read`, in ms; empty without any.
+function cell(loads, read) {
+  const times = loads.map(read).filter((time) => time !== undefined);
+  return times.length === 0 ? '' :
+    `${median(times).toFixed(0)} (${Math.min(...times).toFixed(0)}-${Math.max(...times).toFixed(0)})`;
+}
+
+const ARRIVALS = ['index.html', 'index.js', 'index.wasm', 'index.data'];
+const STEPS = ['runtime ready', 'WebGL context created', 'main returned', 'first frame'];
+
+// The steps' table, one column for each of `columns`, { name, loads }.
+function printSteps(columns) {
+  console.log(`| step | ${columns.map((column) => column.name).join(' | ')} |`);
+  console.log(`|---|${columns.map(() => '---|').join('')}`);
+  for (const name of ARRIVALS) {
+    console.log(`| ${name} received | ${columns.map((column) => cell(column.loads, (run) => run.arrivals[name])).join(' | ')} |`);
+  }
+  for (const step of STEPS) {
+    console.log(`| ${step} | ${columns.map((column) => cell(column.loads, (run) => run.steps[step])).join(' | ')} |`);
+  }
 }
 
 const { browser, close } = await launchBrowser();
@@ -115,8 +161,21 @@ try {
   servers.push(...pages.map((page) => page.server));
   for (let load = 0; load < LOADS; ++load) {
     for (const page of load % 2 === 0 ? pages : [...pages].reverse()) {
-      page.loads.push(await loadOnce(browser, page.server.url));
+      page.loads.push(await inFreshProfile(browser, (profile) => loadOnce(profile, page.server.url)));
     }
+  }
+
+  // The visit after the first, its server gone: the service worker answers it from its cache.
+  // Each pair of visits has a profile and a server of its own.
+  const visits = [{ name: 'first visit', loads: [] }, { name: 'second visit, from the worker\'s cache', loads: [] }];
+  for (let load = 0; load < LOADS; ++load) {
+    const server = await startServer(pageDir);
+    servers.push(server);
+    await inFreshProfile(browser, async (profile) => {
+      visits[0].loads.push(await loadOnce(profile, server.url, workerInCharge));
+      await server.stop();
+      visits[1].loads.push(await loadOnce(profile, server.url));
+    });
   }
 
   console.log(`Loading: ${LOADS} loads of each page, in turns, each in a fresh tab with the cache off\n`);
@@ -136,22 +195,15 @@ try {
     `${kb(sum(pageFiles, 'raw'))} | ${kb(sum(pageFiles, 'gzip'))} |`);
 
   console.log('\nFrom the navigation\'s start, ms: the median of the loads (their smallest-largest)\n');
-  console.log('| step | baseline | page |');
-  console.log('|---|---|---|');
-  const cell = (page, read) => {
-    const times = page.loads.map(read).filter((time) => time !== undefined);
-    return times.length === 0 ? '' :
-      `${median(times).toFixed(0)} (${Math.min(...times).toFixed(0)}-${Math.max(...times).toFixed(0)})`;
-  };
-  const arrivals = ['index.html', 'index.js', 'index.wasm', 'index.data'];
-  for (const name of arrivals) {
-    console.log(`| ${name} received | ${pages.map((page) => cell(page, (run) => run.arrivals[name])).join(' | ')} |`);
-  }
-  for (const step of ['runtime ready', 'WebGL context created', 'main returned', 'first frame']) {
-    console.log(`| ${step} | ${pages.map((page) => cell(page, (run) => run.steps[step])).join(' | ')} |`);
-  }
-  const firstFrames = pages.map((page) => median(page.loads.map((run) => run.steps['first frame'])));
+  printSteps(pages);
+  const firstFrame = (loads) => median(loads.map((run) => run.steps['first frame']));
+  const firstFrames = pages.map((page) => firstFrame(page.loads));
   console.log(`\npage / baseline, the medians' ratio of the time to the first frame: ${(firstFrames[1] / firstFrames[0]).toFixed(2)}`);
+
+  console.log(`\nThe page's first and second visit, ${LOADS} of each, the second with the server gone; ms as above\n`);
+  printSteps(visits);
+  const [first, second] = visits.map((visit) => firstFrame(visit.loads));
+  console.log(`\nsecond visit / first visit, the medians' ratio of the time to the first frame: ${(second / first).toFixed(2)}`);
 } finally {
   await close();
   await Promise.all(servers.map((server) => server.stop()));

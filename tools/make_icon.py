@@ -14,8 +14,16 @@ The committed icons were made from the program flown close to the Earth, under a
   python3 tools/make_icon.py /tmp/earth.png --crop 98,19,440
 
 647 steps forward take the eye from its starting point to 30 units from the Earth's centre,
-where the globe fills most of the window. Standard library only; the same screenshot always
-gives the same icon files.
+where the globe fills most of the window. The web page's app icons, of 192 and 512 pixels, are
+the same view in a larger window, since a 640x480 window holds no 512-pixel square of the
+globe; the square is the one above scaled by the window's height (720/480), and the picture
+is the one of frame 375, where the Earth, a turn further on, shows the face of the icons above:
+
+  build/tools/kestravo-screenshot --private-display --window-size 720x720 --stop-at-frame 375 \
+      --keys "$(python3 -c 'print("w" * 647)')" /tmp/earth-720.png
+  python3 tools/make_icon.py /tmp/earth-720.png --crop 27,28,660 --sizes 512,192
+
+Standard library only; the same screenshot always gives the same icon files.
 """
 
 import argparse

@@ -33,6 +33,9 @@ static const char USAGE[] =
     "                         double-click, with its console; the image is the whole desktop.\n"
     "                         The program's folder is linked into the prefix as C:\\FOLDER and\n"
     "                         started there: the picture is the same wherever it lies here\n"
+    "  --window-size WxH      resize the program's window to W by H pixels once it shows its\n"
+    "                         first frame, as a user dragging its border would, before the\n"
+    "                         actions (not with --wine-desktop)\n"
     "  --stop-at-frame N      take the picture of the program's Nth frame, counted from its\n"
     "                         first: the program is stopped once that frame is shown. Keys\n"
     "                         are typed while it is held still, so that all of them reach it\n"
@@ -79,6 +82,8 @@ struct Options {
     bool privateDisplay = false;
     std::string winePrefix;
     std::string wineDesktop;
+    int windowWidth = 0; // pixels, for --window-size; 0: the size the program asks for
+    int windowHeight = 0;
     long stopAtFrame = 0; // the frame to take the picture of; 0: 3 frames after the actions
     std::vector<Action> actions;
     std::string outputPath;
@@ -146,6 +151,16 @@ static bool parseOptions(int argc, char **argv, Options *options) {
             if (good) {
                 continue;
             }
+        } else if (name == "--window-size") {
+            char separator = 0;
+            good = std::sscanf(value, "%d%c%d", &options->windowWidth, &separator,
+                               &options->windowHeight) == 3 &&
+                   separator == 'x' && options->windowWidth > 0 && options->windowHeight > 0 &&
+                   options->windowWidth <= PRIVATE_SCREEN_WIDTH &&
+                   options->windowHeight <= PRIVATE_SCREEN_HEIGHT;
+            if (good) {
+                continue;
+            }
         } else if (name == "--timeout") {
             good = parseNumber(value, &options->timeout);
             if (good) {
@@ -187,6 +202,11 @@ static bool parseOptions(int argc, char **argv, Options *options) {
     }
     if (!options->wineDesktop.empty() && options->winePrefix.empty()) {
         std::fprintf(stderr, "kestravo-screenshot: --wine-desktop needs --wine-prefix\n");
+        return false;
+    }
+    if (options->windowWidth > 0 && !options->wineDesktop.empty()) {
+        std::fprintf(stderr, "kestravo-screenshot: --window-size cannot resize a window inside "
+                             "Wine's desktop\n");
         return false;
     }
     return true;
@@ -316,6 +336,26 @@ static int drive(Run &run, const Options &options) {
     }
     if (!findDrawingProcess(run, options.timeout)) {
         return 2;
+    }
+    if (options.windowWidth > 0) {
+        // The frames after the resize are drawn at the new size, once the program has had
+        // the event: the picture waits for them.
+        const int framesToReshape = 3;
+        resizeWindow(run.display, run.window, options.windowWidth, options.windowHeight);
+        Geometry geometry;
+        if (!waitForMoreFrames(run.swapLog, drawing(run), framesToReshape, options.timeout)) {
+            std::fprintf(stderr,
+                         "kestravo-screenshot: no frames came after the resize, at frame %ld "
+                         "(with --stop-at-frame, give a later one)\n",
+                         framesSwapped(run.swapLog));
+            return 2;
+        }
+        if (!windowGeometry(run.display, run.window, &geometry) ||
+            geometry.width != options.windowWidth || geometry.height != options.windowHeight) {
+            std::fprintf(stderr, "kestravo-screenshot: the window did not take the size %dx%d\n",
+                         options.windowWidth, options.windowHeight);
+            return 2;
+        }
     }
     focusWindow(run.display, run.window);
     for (const Action &action : options.actions) {

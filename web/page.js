@@ -1,8 +1,9 @@
 // The page's own script (shell.html loads it before the program's): it gives the program its
 // settings in the global Module (the canvas, where its printed lines go), and says so plainly,
-// without starting the program, when the browser cannot draw with WebGL. It is a file of its
-// own, not a script inside the page, so that the page runs under a policy that allows no
-// inline script.
+// without starting the program, when the browser cannot draw with WebGL, and registers the
+// service worker that keeps the page for visits without a network (service_worker.js). It is
+// a file of its own, not a script inside the page, so that the page runs under a policy that
+// allows no inline script.
 //
 // The program's script finds its settings in the global Module; everything else of the
 // page's stays inside this function.
@@ -39,6 +40,19 @@ var Module = (function () {
   // The keys reach the demo at once, without a click on it first.
   canvas.focus();
 
+  // The service worker keeps a copy of every file of the page for the visits without a
+  // network. It is registered once the program's WebAssembly and data are in, so that on a
+  // first visit its own downloads never hold up the page's. Where the browser offers none (a
+  // page opened from a file, or served by plain HTTP from another machine) the page works as
+  // before, only not offline.
+  function keepForOffline() {
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('service-worker.js').catch(function (error) {
+        console.warn('The page will not work offline: ' + error.message);
+      });
+    }
+  }
+
   return {
     canvas: canvas,
     // Without WebGL the program would fail at its first drawing call: it is not started.
@@ -52,6 +66,7 @@ var Module = (function () {
     },
     onRuntimeInitialized: function () {
       loading.hidden = true;
+      keepForOffline();
     },
   };
 })();

@@ -39,7 +39,7 @@ function collectCallsWhileLost(page) {
 // Loses the demo's context, then lets the browser show FRAMES_WHILE_LOST animation frames.
 // What the page did and shows then: the frames it drew meanwhile, the line under the canvas
 // with its button, and where they lie.
-function loseContext(page) {
+export function loseContext(page) {
   return page.evaluate(async (frames) => {
     window.loseContext = Module.ctx.getExtension('WEBGL_lose_context');
     const drawnBefore = window.framesDrawn;
@@ -59,7 +59,7 @@ function loseContext(page) {
 }
 
 // Waits for the page to load itself again after `action`, and for the demo's first frame.
-async function restartedBy(page, action) {
+export async function restartedBy(page, action) {
   await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), action()]);
   await startCountingFrames(page);
   await waitForFrames(page, FRAMES_TO_SHOW_INPUT);

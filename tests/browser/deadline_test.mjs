@@ -34,7 +34,7 @@ function casesIn(engine, seen) {
       deadlineMs: BLOCKING_DEADLINE_MS,
       async run(context) {
         const page = await open(context);
-        seen.stuck = processTree(context.browser.process().pid);
+        seen.stuck = processTree(context.browser.browser().process().pid);
         await page.evaluate(() => window.block());
       },
     },
@@ -42,7 +42,7 @@ function casesIn(engine, seen) {
       name: 'the case after it',
       engine,
       async run(context) {
-        seen.fresh = context.browser.process().pid;
+        seen.fresh = context.browser.browser().process().pid;
         const page = await open(context);
         assert.equal(await page.evaluate(() => 6 * 7), 42);
         await page.close();

@@ -1,18 +1,21 @@
 // Runs the browser tests against a built page folder and ends with the line "N passed, N
 // failed": page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case and context_test.mjs
-// (the WebGL context lost and given back) in Chromium and in Firefox, then phone_test.mjs in
-// Chromium alone (WebDriver BiDi, which drives Firefox, can neither make it a phone nor touch
-// it), and engines_test.mjs, which holds the two engines' canvases to each other. Given also the same page built without the batcher, it runs
-// batch_test.mjs as well, which compares the two.
+// (the WebGL context lost and given back) and offline_test.mjs (the page with its server gone,
+// once visited, and rebuilt) in Chromium and in Firefox, then phone_test.mjs in Chromium alone
+// (WebDriver BiDi, which drives Firefox, can neither make it a phone nor touch it), with
+// Chromium's own judgement of the page as an app, and engines_test.mjs, which holds the two
+// engines' canvases to each other. Given also the same page built without the batcher, it
+// runs batch_test.mjs as well, which compares the two.
 //
 //   node run.mjs [--group NAME]... [--engine NAME]... PAGE_DIR [UNBATCHED_PAGE_DIR]
 //
 // PAGE_DIR is the folder that scripts/web.sh --build prints; UNBATCHED_PAGE_DIR is
 // unbatched-page/ beside it, built by the target kestravo-web-unbatched. --group runs only the
-// named groups of cases (desktop, tour, phone, context, engines, batch), --engine only the
+// named groups of cases (desktop, tour, phone, context, offline, engines, batch), --engine only the
 // named engines (chromium, firefox).
 //
-// Every case runs in a tab of its own, under a deadline of its own. A case that passes its
+// Every case runs in a fresh profile of its browser and a tab of its own, under a deadline of
+// its own. A case that passes its
 // deadline fails with its name and the requests its browser never answered; that browser is
 // ended, every process of it by its id, and a fresh one runs the cases after it. After any
 // other failure the browser is replaced too, so that no case inherits what went wrong in one
@@ -23,6 +26,7 @@ import { parseArgs } from 'node:util';
 import { cases as batchCases } from './batch_test.mjs';
 import { cases as contextCases } from './context_test.mjs';
 import { cases as engineCases } from './engines_test.mjs';
+import { chromiumCases as installCases, cases as offlineCases } from './offline_test.mjs';
 import { cases as desktopCases } from './page_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
 import { cases as tourCases } from './tour_test.mjs';
@@ -46,6 +50,8 @@ const GROUPS = [
   { name: 'tour', cases: tourCases, engines: ENGINES },
   { name: 'phone', cases: phoneCases, engines: ['chromium'] },
   { name: 'context', cases: contextCases, engines: ENGINES },
+  { name: 'offline', cases: offlineCases, engines: ENGINES },
+  { name: 'offline', cases: installCases, engines: ['chromium'] },
   { name: 'engines', cases: engineCases, engines: ['chromium'] },
   { name: 'batch', cases: batchCases, engines: ['chromium'], needsUnbatched: true },
 ];
@@ -79,8 +85,10 @@ async function within(promise, ms, fallback) {
 
 // Runs the cases, each { name, run(context), engine, deadlineMs? }, one after another, and
 // logs a line for each and the count at the end. The context of a case holds its engine's
-// browser, browserFor(engine) for any other, and the `servers`' addresses. Resolves to
-// { passed, failed }.
+// browser, browserFor(engine) for any other, and the `servers`' addresses (and folders).
+// Each browser a case gets is a fresh profile of its browser (a browser context, as an
+// incognito window is): nothing that a case before it left there, a service worker of an
+// earlier build above all, can answer it. Resolves to { passed, failed }.
 export async function runCases(cases, servers, { log = console.log } = {}) {
   const browsers = new Map(); // engine -> the launch of its browser, started on first use
   const browserFor = async (engine) => {
@@ -104,6 +112,16 @@ export async function runCases(cases, servers, { log = console.log } = {}) {
     }
   };
 
+  // The profiles opened for the case that runs, closed once it ends.
+  const profiles = [];
+  const freshProfileOf = async (engine) => {
+    const profile = await (await browserFor(engine)).createBrowserContext();
+    profiles.push(profile);
+    return profile;
+  };
+  const closeProfiles = () => within(Promise.all(profiles.splice(0).map((profile) => profile.close())),
+    CLOSE_LIMIT_MS, null);
+
   let passed = 0;
   let failed = 0;
   for (const testCase of cases) {
@@ -111,18 +129,21 @@ export async function runCases(cases, servers, { log = console.log } = {}) {
     startNotingRequests();
     const limit = deadline(testCase.deadlineMs ?? CASE_DEADLINE_MS);
     const work = (async () => {
-      const browser = await browserFor(testCase.engine);
-      await testCase.run({ ...servers, engine: testCase.engine, browser, browserFor });
+      const browser = await freshProfileOf(testCase.engine);
+      await testCase.run({ ...servers, engine: testCase.engine, browser, browserFor: freshProfileOf });
     })();
     try {
       await Promise.race([work, limit.passed]);
+      await closeProfiles();
       log(`ok      ${label}`);
       passed += 1;
     } catch (error) {
       log(`FAILED  ${label}\n${error.stack}`);
       failed += 1;
       // A stuck case still awaits its browser; once that is killed, what it awaited fails.
+      // Its profiles go with the browser.
       work.catch(() => {});
+      profiles.length = 0;
       await endBrowsers(unansweredRequests().length > 0);
     } finally {
       limit.clear();
@@ -143,7 +164,7 @@ async function main() {
   const unknown = [...(values.group ?? [])].filter((name) => !GROUPS.some((group) => group.name === name))
     .concat((values.engine ?? []).filter((name) => !ENGINES.includes(name)));
   if (!pageDir || !isPage(pageDir) || (unbatchedDir && !isPage(unbatchedDir)) || unknown.length > 0) {
-    console.error('usage: node run.mjs [--group desktop|tour|phone|context|engines|batch]... ' +
+    console.error('usage: node run.mjs [--group desktop|tour|phone|context|offline|engines|batch]... ' +
       '[--engine chromium|firefox]... PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
     process.exit(2);
   }
@@ -158,7 +179,7 @@ async function main() {
   try {
     server = await startServer(pageDir);
     unbatchedServer = unbatchedDir ? await startServer(unbatchedDir) : undefined;
-    const { failed } = await runCases(cases, { url: server.url, unbatchedUrl: unbatchedServer?.url });
+    const { failed } = await runCases(cases, { url: server.url, pageDir, unbatchedUrl: unbatchedServer?.url });
     process.exitCode = failed === 0 ? 0 : 1;
   } catch (error) {
     // Without the web server no case can run: every one counts as failed.
