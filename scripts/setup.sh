@@ -14,8 +14,10 @@
 #
 # Safe to run again: when everything is present it only asks dpkg and returns at once. As root
 # it installs with apt-get, otherwise through sudo; without sudo it installs nothing and prints
-# the apt-get line to run as root.
+# the apt-get line to run as root. While another apt holds apt's lock, it says so and waits, up
+# to 10 minutes (KESTRAVO_APT_LOCK_TIMEOUT seconds sets another limit): scripts/apt-lock.sh.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/apt-lock.sh"
 
 run_packages=(
     g++ make cmake                           # compiler and build
@@ -25,10 +27,11 @@ run_packages=(
     libx11-dev libxtst-dev libpng-dev        # the screenshot tool, an X client
 )
 web_packages=(
-    emscripten  # the compiler to WebAssembly
+    emscripten        # the compiler to WebAssembly
     chromium          # the browsers the tests drive: Chromium,
     firefox-esr       # Firefox, on a private display (xvfb, of the run set) for its GL probe,
     webkit2gtk-driver # and WebKitGTK's MiniBrowser through its WebDriver, on a private display
+    fonts-dejavu-core # the faces of every picture's text (tools/fonts.conf), whatever else is here
 )
 windows_packages=(
     cmake make zip                                   # build and pack
@@ -91,5 +94,5 @@ fi
 echo "Installing: ${missing[*]}"
 # Through env, since sudo clears the environment.
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
-"${apt[@]}" update -qq
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+apt_waiting_for_lock "${apt[@]}" update -qq
+apt_waiting_for_lock "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

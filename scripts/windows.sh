@@ -24,6 +24,7 @@ suite=bookworm
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 "$root/scripts/setup.sh" windows
+source "$root/scripts/apt-lock.sh"
 
 # --- freeglut's source ---------------------------------------------------------------------
 
@@ -53,9 +54,12 @@ if ! source_is_complete; then
                  -o "Dir::Cache=$apt_dir/cache"
                  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
                  -o "APT::Sandbox::User=$(id -un)")
-    apt-get -qq "${private_apt[@]}" update
+    # Its lists and downloads are this script's alone, but another run of it may hold their
+    # locks: it is waited for as another apt would be.
+    apt_waiting_for_lock apt-get -qq "${private_apt[@]}" update
     # apt checks each file against the index, which Debian's key signs.
-    (cd "$source_dir" && apt-get -qq "${private_apt[@]}" source --download-only freeglut)
+    (cd "$source_dir" &&
+        apt_waiting_for_lock apt-get -qq "${private_apt[@]}" source --download-only freeglut)
     source_is_complete || { echo "$0: freeglut's files do not match its .dsc" >&2; exit 1; }
 fi
 dsc=$(find "$source_dir" -maxdepth 1 -name 'freeglut_*.dsc')

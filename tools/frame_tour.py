@@ -89,7 +89,7 @@ def fail(message):
 def run(command, **options):
     """Runs a command; its failure ends the tour with its output."""
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            text=True, **options)
+                            encoding="utf-8", errors="replace", **options)
     if result.returncode != 0:
         fail("%s failed:\n%s" % (" ".join(command[:3]), result.stdout))
     return result.stdout
@@ -128,7 +128,7 @@ def record(kestravo, screenshot, work):
     # The screenshot tool starts the program it is given in data/: this one is kestravo
     # under apitrace.
     traced = os.path.join(work, "traced-kestravo")
-    with open(traced, "w") as script:
+    with open(traced, "w", encoding="utf-8") as script:
         script.write('#!/bin/sh\nexec apitrace trace --output="%s" "%s" "$@"\n' % (trace, kestravo))
     os.chmod(traced, 0o755)
     say("recording the real kestravo on a private display, flown to the view with %d key presses"
@@ -317,9 +317,9 @@ def picture_markdown(name, alt, crops):
 
 
 def write_document(path, crops):
-    with open(FRAME_SOURCE) as source:
+    with open(FRAME_SOURCE, encoding="utf-8") as source:
         source_lines = source.readlines()
-    with open(TEMPLATE) as template:
+    with open(TEMPLATE, encoding="utf-8") as template:
         text = template.read()
     # The template's own notes, between {# and #}, are for whoever edits it.
     text = re.sub(r"\{#.*?#\}\n?", "", text, flags=re.S)
@@ -340,7 +340,7 @@ def write_document(path, crops):
             fail("the template has an unknown mark {{%s}}" % match.group(1))
         return fill[words[0]](*words[1:])
 
-    with open(path, "w") as out:
+    with open(path, "w", encoding="utf-8") as out:
         out.write(re.sub(r"\{\{(.*?)\}\}", expand, text))
 
 

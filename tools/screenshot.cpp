@@ -39,7 +39,9 @@ static const char USAGE[] =
     "  --stop-at-frame N      take the picture of the program's Nth frame, counted from its\n"
     "                         first: the program is stopped once that frame is shown. Keys\n"
     "                         are typed while it is held still, so that all of them reach it\n"
-    "                         between two frames; the actions must be done 3 frames before N\n"
+    "                         between two frames; keys, drags and holds must end 3 frames\n"
+    "                         before N. Without them the program is stopped at N however\n"
+    "                         soon it comes\n"
     "\n"
     "Actions:\n"
     "  --keys TEXT            type the characters of TEXT; upper case is typed with Shift\n"
@@ -219,6 +221,7 @@ struct Run {
     Process program;     // in Wine's desktop, the program's own process, known by its id
     std::string swapLog;
     bool holdStill = false; // stop the program while keys are typed
+    long inputEndedAt = 0;  // frames swapped when the last key, drag or button hold ended; 0: none
 };
 
 // The process that draws the frames, which is stopped, held still and let go.
@@ -293,6 +296,11 @@ static bool perform(Run &run, const Action &action, double timeout) {
         break;
     }
     }
+    // Noted before a program held still goes on, so that it is the very frame it was held at.
+    const bool input = action.kind != ActionKind::Wait && action.kind != ActionKind::WaitFrames;
+    if (input) {
+        run.inputEndedAt = framesSwapped(run.swapLog);
+    }
     if (typing && run.holdStill) {
         resumeProcess(drawing(run));
     }
@@ -300,16 +308,16 @@ static bool perform(Run &run, const Action &action, double timeout) {
 }
 
 // Waits for the program to stop itself at the frame given, its picture on the screen; false,
-// with a message, if it reached that frame before the actions were done, or never did.
+// with a message, if the input ended too late to show in that frame, or the frame never came.
+// Without input nothing can come too late: the program stops there by itself, however soon.
 static bool waitForStopFrame(Run &run, long frame, double timeout) {
-    // The frame drawn when the last action ended, and the one after it, may still miss it.
+    // The frame drawn when the last input ended, and the one after it, may still miss it.
     const long framesToShowInput = 2;
-    long reached = framesSwapped(run.swapLog);
-    if (reached + framesToShowInput >= frame) {
+    if (run.inputEndedAt > 0 && run.inputEndedAt + framesToShowInput >= frame) {
         std::fprintf(stderr,
-                     "kestravo-screenshot: the actions took until frame %ld, too late for a "
-                     "picture of frame %ld; give a later one\n",
-                     reached, frame);
+                     "kestravo-screenshot: the input ended at frame %ld, too late for a picture "
+                     "of frame %ld; give frame %ld or later\n",
+                     run.inputEndedAt, frame, run.inputEndedAt + framesToShowInput + 1);
         return false;
     }
     if (!waitForStopAt(run.swapLog, drawing(run), frame, timeout)) {
@@ -436,15 +444,17 @@ int main(int argc, char **argv) {
     } else {
         // Wine's first start in a prefix makes it, which takes far longer than the program's.
         double timeout = options.winePrefix.empty() ? options.timeout : WINE_START_TIMEOUT;
-        // In Wine's desktop the process started is not the program, which Wine starts apart.
-        Process *opener = options.wineDesktop.empty() ? &run.process : nullptr;
-        run.window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout, opener);
+        // The process started is the program, or Wine's desktop, which Wine ends a moment after
+        // its last program has ended: once it has ended, no window is coming.
+        run.window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout, &run.process);
         run.pictured = run.window;
         if (!options.wineDesktop.empty()) {
-            run.pictured = waitForWindow(display, WINE_DESKTOP_TITLE, {}, options.timeout);
+            run.pictured =
+                waitForWindow(display, WINE_DESKTOP_TITLE, {}, options.timeout, &run.process);
         }
         if (run.window == 0 || run.pictured == 0) {
-            std::fprintf(stderr, "kestravo-screenshot: no window appeared (the program is %s)\n",
+            std::fprintf(stderr, "kestravo-screenshot: no window appeared (%s is %s)\n",
+                         options.wineDesktop.empty() ? "the program" : "Wine's desktop",
                          describeState(run.process).c_str());
         } else {
             status = drive(run, options);

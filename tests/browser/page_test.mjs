@@ -150,6 +150,38 @@ export const cases = [
     },
   },
   {
+    name: "the page's text is in the harness's faces, its language and time zone fixed, whatever the machine's",
+    async run(context) {
+      await withDemo(context, async (page) => {
+        const seen = await page.evaluate(() => {
+          // How wide a line is in a font: each face draws it at a width of its own.
+          const measure = document.createElement('canvas').getContext('2d');
+          const width = (font) => {
+            measure.font = `40px ${font}`;
+            return measure.measureText('Controls: W - move forward, 0123').width;
+          };
+          const widths = (fonts) => Object.fromEntries(fonts.map((font) => [font, width(font)]));
+          return {
+            generic: widths(['sans-serif', 'serif', 'monospace']),
+            faces: widths(['"DejaVu Sans"', '"DejaVu Serif"', '"DejaVu Sans Mono"']),
+            language: navigator.language,
+            // Minutes from UTC, in winter and in summer.
+            offsets: [new Date(2026, 0, 1).getTimezoneOffset(), new Date(2026, 6, 1).getTimezoneOffset()],
+          };
+        });
+        const { generic, faces } = seen;
+        assert.equal(new Set(Object.values(faces)).size, 3, `the faces measure alike: ${JSON.stringify(faces)}`);
+        assert.deepEqual(
+          [generic['sans-serif'], generic.serif, generic.monospace],
+          [faces['"DejaVu Sans"'], faces['"DejaVu Serif"'], faces['"DejaVu Sans Mono"']],
+          `the generic families are not the harness's faces: ${JSON.stringify(seen)}`,
+        );
+        assert.equal(seen.language, 'en-US');
+        assert.deepEqual(seen.offsets, [0, 0], 'the time zone is not UTC');
+      });
+    },
+  },
+  {
     name: 'the start view has the Earth at the centre, lit from the left',
     async run(context) {
       await withDemo(context, async (page) => {

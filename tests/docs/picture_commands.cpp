@@ -14,6 +14,18 @@ const std::string PICTURES = "docs/images/";
 const std::string COMMANDS_PAGE = "docs/pictures.md"; // where each picture's command stands
 const double COMMAND_TIMEOUT = 300.0; // seconds for a command: a browser's or Wine's start
 
+// A desktop's and its user's own settings, "NAME=value" each (tests/support/desktop): other
+// fonts, language and time zone. Every command runs under them, as on a contributor's desktop,
+// and its picture must come out as the committed one all the same.
+std::vector<std::string> desktopSettings() {
+    std::vector<std::string> settings;
+    std::istringstream lines(KESTRAVO_DESKTOP);
+    for (std::string line; std::getline(lines, line);) {
+        settings.push_back(line);
+    }
+    return settings;
+}
+
 // The command with the test's folders in place of the ones it names, writing into `output`.
 std::string commandFor(const PictureCommand &c, const FolderSwaps &folders,
                        const std::string &output) {
@@ -86,20 +98,41 @@ bool runsUnderWine(const PictureCommand &c) {
     return c.command.find("--wine-prefix") != std::string::npos;
 }
 
-void expectRemadeAsCommitted(const PictureCommand &c, const FolderSwaps &folders) {
-    ScratchDir scratch;
+CommandRun runCommand(const std::string &command, const std::vector<std::string> &environment,
+                      double timeout) {
     Launch launch;
     launch.program = "/bin/sh";
-    launch.args = {"-c", commandFor(c, folders, scratch.file(c.picture)) + " 2>&1"};
+    // The shell becomes the command, so that ending it by its id ends the command itself.
+    launch.args = {"-c", "exec " + command + " 2>&1"};
     launch.workDir = SOURCE_DIR;
+    launch.environment = environment;
     launch.output = Output::Pipe;
+    CommandRun run;
+    const double started = nowSeconds();
     std::string error;
     Process process = startProcess(launch, &error);
-    ASSERT_GT(process.pid, 0) << error;
-    std::string said = readToEnd(process.outputFd, COMMAND_TIMEOUT);
-    ASSERT_TRUE(waitForExit(process, COMMAND_TIMEOUT)) << launch.args[1];
-    ASSERT_EQ(describeState(process), "exited with status 0") << launch.args[1] << "\n" << said;
+    if (process.pid <= 0) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    run.said = readToEnd(process.outputFd, timeout);
+    if (!waitForExit(process, timeout - (nowSeconds() - started))) {
+        ADD_FAILURE() << "still running after " << timeout << " s, so ended (process "
+                      << process.pid << "): " << command;
+        killProcess(process);
+    }
+    run.ended = describeState(process);
+    run.seconds = nowSeconds() - started;
+    return run;
+}
 
+void expectRemadeAsCommitted(const PictureCommand &c, const FolderSwaps &folders) {
+    ScratchDir scratch;
+    const std::string command = commandFor(c, folders, scratch.file(c.picture));
+    CommandRun run = runCommand(command, desktopSettings(), COMMAND_TIMEOUT);
+    ASSERT_EQ(run.ended, "exited with status 0") << command << "\n" << run.said;
+
+    std::string error;
     Image remade = readPng(scratch.file(c.picture), &error);
     ASSERT_FALSE(remade.rgb.empty()) << error;
     expectSamePicture(SOURCE_DIR + "/" + PICTURES + c.picture, remade, "the remade " + c.picture,

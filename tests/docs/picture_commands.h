@@ -33,11 +33,24 @@ std::set<std::string> shownPictures();
 // Whether the command runs the Windows program under Wine.
 bool runsUnderWine(const PictureCommand &c);
 
+// How a shell command ran: what it said on standard output and error, how it ended
+// (describeState) and how long it took.
+struct CommandRun {
+    std::string said;
+    std::string ended;
+    double seconds = 0.0;
+};
+// Runs one command, as a shell reads it, from the source folder, with these "NAME=value"
+// settings over the environment, for at most `timeout` seconds; the test fails if it does not
+// end by then, and the command is ended.
+CommandRun runCommand(const std::string &command, const std::vector<std::string> &environment,
+                      double timeout);
+
 // The folders a picture's command names, for a build made by hand, each with the test's own that
 // stands in for it.
 using FolderSwaps = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the command as docs/pictures.md gives it, from the source folder, with the test's folders
-// in place of the ones it names and the picture made in a scratch folder, and holds the picture
-// to the committed one.
+// in place of the ones it names, under a desktop's own fonts, language and time zone, and the
+// picture made in a scratch folder, and holds the picture to the committed one.
 void expectRemadeAsCommitted(const PictureCommand &c, const FolderSwaps &folders);

@@ -1,7 +1,8 @@
 // The pictures of the README and of docs/, checked against what they show. docs/pictures.md
 // gives the command that makes each picture (the screenshot tool for the program's window,
 // tools/web_screenshot.mjs for the web page); each command is run again here, as written,
-// into a scratch folder, and its picture must match the committed one. Every command stops
+// into a scratch folder, under a desktop's own fonts, language and time zone, and its picture
+// must match the committed one, made on a machine with none of them. Every command stops
 // the program at a stated frame, so that the Earth's spin is the same on every run. The
 // picture under Wine is made again by the windows tests, which build the Windows program.
 #include "picture_commands.h"

@@ -35,6 +35,11 @@ export const ENGINES = Object.keys(BROWSERS);
 const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
   new URL('../../build/tools/kestravo-private-display', import.meta.url).pathname;
 export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
+// The harness's own fonts (see the file): the text of every page it shows is drawn with them.
+export const FONTCONFIG_FILE = new URL('../fonts.conf', import.meta.url).pathname;
+const LANGUAGE = 'en-US'; // of the browser's interface and of what it tells the page
+const LOCALE = 'C.UTF-8'; // the C library's, for the browsers and all that they start
+const TIME_ZONE = 'UTC';
 const POLL_MS = 50; // between two looks at a condition that no event announces
 
 // The program's header, where its window's size and its controls text are defined.
@@ -71,15 +76,38 @@ export function startServer(pageDir, options = {}) {
 
 // --- The browser --------------------------------------------------------------------------
 
+// What of the inherited environment a browser is not given. The display variables would put
+// its windows on the user's screen; the rest would let the machine's or the user's settings
+// into what it draws and tells the page: their language and locale, their fonts, their
+// configuration and data folders, and their desktop's settings, which a browser reads over the
+// session's message bus and from GTK's variables.
+const NOT_INHERITED =
+  /^(DISPLAY|WAYLAND_DISPLAY|LANGUAGE|LC_\w+|FONTCONFIG_\w+|XDG_(CONFIG|DATA|CACHE|STATE)_(HOME|DIRS)|DBUS_SESSION_BUS_ADDRESS|GTK_\w+|GDK_\w+)$/;
+
+// The environment of every browser process that the harness starts, of any engine, and of the
+// drivers that start them: the inherited one, less what NOT_INHERITED names, with the harness's
+// fonts, one locale and one time zone, and `home` as the user's home folder, so that nothing in
+// the user's own (~/.config, ~/.local/share/fonts, ~/.fonts.conf...) is read. `home` is an
+// empty folder of the caller's, which it removes once the browser has ended.
+export function browserEnvironment(home) {
+  if (!home) {
+    throw new Error('browserEnvironment needs a home folder for the browser');
+  }
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !NOT_INHERITED.test(name)));
+  return { ...env, HOME: home, FONTCONFIG_FILE, LANG: LOCALE, LC_ALL: LOCALE, TZ: TIME_ZONE };
+}
+
 // Starts Debian's Chromium or Firefox ESR, or WebKitGTK's MiniBrowser (engine 'chromium',
-// 'firefox' or 'webkit'), in a fresh profile, with WebGL drawn by Mesa's llvmpipe and nothing
-// reaching out to the network. Nothing of the tests may appear on the inherited display, so it
-// is taken out of the browser's environment. Chromium needs none: it runs headless and draws
-// through ANGLE on EGL (never its own software renderer). Firefox, headless too, decides
-// whether it may offer WebGL by probing GL on an X display at start; it is given a private
-// virtual display of its own for that probe, and no window appears there. It is driven over
-// WebDriver BiDi. WebKitGTK has no headless mode: WebKitWebDriver runs on a private display of
-// its own, where it opens a MiniBrowser window for each page (webkit.mjs).
+// 'firefox' or 'webkit'), in a fresh profile and a fresh home folder, with WebGL drawn by Mesa's
+// llvmpipe and nothing reaching out to the network. Its environment is browserEnvironment's
+// and its language LANGUAGE, whatever the machine's: a page looks and behaves the same on every
+// machine. Nothing of the tests may appear on the inherited display, so it is not given one.
+// Chromium needs none: it runs headless and draws through ANGLE on EGL (never its own software
+// renderer). Firefox, headless too, decides whether it may offer WebGL by probing GL on an X
+// display at start; it is given a private virtual display of its own for that probe, and no
+// window appears there. It is driven over WebDriver BiDi. WebKitGTK has no headless mode:
+// WebKitWebDriver runs on a private display of its own, where it opens a MiniBrowser window for
+// each page (webkit.mjs).
 // Resolves to { browser, engine, close, kill }: close ends it as a user would; kill ends every
 // process of it by its id, for a browser that no longer answers, and resolves to what each
 // was doing then (describeProcesses).
@@ -91,17 +119,21 @@ export async function launchBrowser(engine = 'chromium') {
   if (!fs.existsSync(executable)) {
     throw new Error(`${executable} is missing (Debian: ${debianPackage})`);
   }
-  // The environment of every process of every browser.
-  const env = { ...process.env };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  if (engine === 'webkit') {
-    return launchWebKit(executable, env);
+  if (engine !== 'chromium') {
+    requirePrivateDisplay();
   }
-  let profile;
+  // The home folder, and for Chromium and WebKit their profiles, are made here and removed with
+  // the browser; Firefox's profile is puppeteer's.
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `kestravo-${engine}-`));
+  const home = path.join(scratch, 'home');
+  fs.mkdirSync(home);
+  const env = browserEnvironment(home);
+  if (engine === 'webkit') {
+    return launchWebKit(executable, env, scratch);
+  }
   let settings;
   if (engine === 'chromium') {
-    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-chromium-'));
+    const profile = path.join(scratch, 'profile');
     settings = {
       executablePath: executable,
       headless: true,
@@ -114,11 +146,11 @@ export async function launchBrowser(engine = 'chromium') {
         '--disable-component-update',
         '--disable-sync',
         '--no-first-run',
+        `--lang=${LANGUAGE}`,
         `--user-data-dir=${profile}`,
       ],
     };
   } else {
-    requirePrivateDisplay();
     // The private display's tool starts Firefox with its own arguments; puppeteer adds the
     // protocol's port and a profile of its own, which it removes again on close.
     settings = {
@@ -126,18 +158,25 @@ export async function launchBrowser(engine = 'chromium') {
       executablePath: PRIVATE_DISPLAY,
       ignoreDefaultArgs: true,
       args: [executable, '--headless', '--no-remote'],
+      extraPrefsFirefox: { 'intl.locale.requested': LANGUAGE, 'intl.accept_languages': LANGUAGE },
     };
   }
-  const browser = await puppeteer.launch({ ...settings, env, protocolTimeout: WAIT_LIMIT_MS });
-  const removeProfile = () => profile && fs.rmSync(profile, { recursive: true, force: true });
+  const removeScratch = () => fs.rmSync(scratch, { recursive: true, force: true });
+  let browser;
+  try {
+    browser = await puppeteer.launch({ ...settings, env, protocolTimeout: WAIT_LIMIT_MS });
+  } catch (error) {
+    removeScratch();
+    throw error;
+  }
   const close = async () => {
     await browser.close();
-    removeProfile();
+    removeScratch();
   };
   const kill = async () => {
     const described = await killProcesses(processTree(browser.process().pid));
     await browser.disconnect().catch(() => {});
-    removeProfile();
+    removeScratch();
     return described;
   };
   return { browser, engine, close, kill };
@@ -196,10 +235,8 @@ function commandName(pid) {
 // that ends, and is then no one's child: the id of each is noted as its session starts, so
 // that kill finds it still. MiniBrowser's settings, were it to read or keep any, are in a
 // profile folder of this launch, never the user's.
-async function launchWebKit(executable, env) {
-  requirePrivateDisplay();
+async function launchWebKit(executable, env, profile) {
   const port = await freePort();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-webkit-'));
   const removeProfile = () => fs.rmSync(profile, { recursive: true, force: true });
   const folders = { XDG_CONFIG_HOME: 'config', XDG_DATA_HOME: 'data', XDG_CACHE_HOME: 'cache' };
   const ownEnv = { ...env };

@@ -76,15 +76,29 @@ static std::string absolutePath(const std::string &path) {
     return absolute;
 }
 
-// What Wine needs to run a Windows program quietly in the launch's prefix:
+// What Wine needs to run a Windows program quietly in the launch's prefix, and to show it the
+// same on every machine:
 //   - its own diagnostics (and its starter's hint about 32-bit Windows programs) are not the
 //     program's, and would only bury the program's own lines on standard error;
 //   - a new prefix offers to download .NET and an HTML engine in a dialog that no one would
-//     answer; the program needs neither.
+//     answer; the program needs neither;
+//   - nor does it need entries in the user's desktop menus, which a new prefix would write
+//     into the user's own folders (~/.config/menus, ~/.local/share/applications);
+//   - Wine draws the console's text in a face it finds through fontconfig, among the machine's
+//     fonts and those of the user's own configuration: it gets the harness's fonts instead
+//     (tools/fonts.conf), as the browsers do;
+//   - a new prefix takes its Windows language and code page from the locale, and its clock
+//     from the time zone: one of each, whatever the user's.
 static std::vector<std::string> wineSettings(const std::string &prefix) {
     // Wine takes a prefix by its absolute path only.
-    return {"WINEPREFIX=" + absolutePath(prefix), "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml="};
+    return {"WINEPREFIX=" + absolutePath(prefix),
+            "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
+            "FONTCONFIG_FILE=" KESTRAVO_FONTCONFIG_FILE,
+            "LANG=C.UTF-8",
+            "LC_ALL=C.UTF-8",
+            "LANGUAGE=",
+            "TZ=UTC"};
 }
 
 // The Windows program's path in Wine's desktop, where its console window's title, and the line
