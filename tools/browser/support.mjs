@@ -39,6 +39,7 @@ export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
 export const FONTCONFIG_FILE = new URL('../fonts.conf', import.meta.url).pathname;
 const LANGUAGE = 'en-US'; // of the browser's interface and of what it tells the page
 const LOCALE = 'C.UTF-8'; // the C library's, for the browsers and all that they start
+const WEBKIT_LOCALE = 'C'; // the locale in which WebKit tells the page LANGUAGE
 const TIME_ZONE = 'UTC';
 const POLL_MS = 50; // between two looks at a condition that no event announces
 
@@ -129,7 +130,9 @@ export async function launchBrowser(engine = 'chromium') {
   fs.mkdirSync(home);
   const env = browserEnvironment(home);
   if (engine === 'webkit') {
-    return launchWebKit(executable, env, scratch);
+    // WebKitGTK tells the page the language of the C library's locale, and has no setting of
+    // its own for it: under C.UTF-8 that is "C", while the plain C locale means en-US to it.
+    return launchWebKit(executable, { ...env, LANG: WEBKIT_LOCALE, LC_ALL: WEBKIT_LOCALE }, scratch);
   }
   let settings;
   if (engine === 'chromium') {
