@@ -42,7 +42,7 @@ void sleepSeconds(double seconds) {
                                    int outputFd, int errorFd, int reportFd, pid_t parent) {
     // A caller that dies (a crashed test, one killed at its timeout) takes the program with it,
     // rather than leaving a window on the screen to get in the way of the next one.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+    if (launch.endsWithCaller && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) {
         failChild(reportFd, "prctl");
     }
     if (!launch.workDir.empty() && chdir(launch.workDir.c_str()) != 0) {

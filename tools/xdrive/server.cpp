@@ -144,8 +144,8 @@ bool startPrivateDesktop(PrivateDesktop *desktop, double timeoutSeconds, std::st
 
     // mutter runs one command once it is ready, with DISPLAY naming its Xwayland and
     // XAUTHORITY the key to it, and ends when that command ends. This one tells who it is and
-    // where, then waits for as long as the caller lives: a caller that dies never leaves a
-    // compositor behind.
+    // where, then waits for as long as the caller lives: a caller that dies, even killed, leaves
+    // no compositor behind a second later.
     const std::string holder =
         "echo \"$$ $PPID $DISPLAY $XAUTHORITY\"; exec tail --pid=" + std::to_string(getpid()) +
         " -f /dev/null";
@@ -176,6 +176,9 @@ bool startPrivateDesktop(PrivateDesktop *desktop, double timeoutSeconds, std::st
                           "NO_AT_BRIDGE=1"};
     launch.output = Output::Pipe;
     launch.errorFile = log;
+    // Killed with its caller, dbus-run-session would leave its D-Bus daemon running; ended by
+    // its command instead, it ends the daemon itself.
+    launch.endsWithCaller = false;
     desktop->session = startProcess(launch, error);
     if (desktop->session.pid <= 0) {
         *error = "cannot start mutter in a D-Bus session (Debian: apt-get install mutter "

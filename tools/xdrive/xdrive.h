@@ -55,6 +55,9 @@ struct Launch {
     // since the console shows its path. The program is then a process of Wine's, no child of
     // the caller's: drawingProcessId finds it.
     std::string wineDesktop;
+    // Whether the program is killed when the thread that started it ends (see startProcess).
+    // Off only for one that ends by other means, and must be let end in its own way.
+    bool endsWithCaller = true;
 };
 constexpr char WINE_DESKTOP_TITLE[] = "Kestravo - Wine desktop";
 
@@ -69,7 +72,8 @@ struct Process {
 };
 
 // Starts the program. On failure pid stays -1 and error says why. The program is killed when
-// the thread that started it ends, so a crashed or killed caller never leaves it running.
+// the thread that started it ends, so a crashed or killed caller never leaves it running
+// (unless the launch says otherwise).
 Process startProcess(const Launch &launch, std::string *error);
 // True while the process has not ended; reaps it once it has. A process that is not the
 // caller's child (known by its id alone) counts as running while it exists and is not a
