@@ -13,7 +13,7 @@ import { assertEarthAtCentre, withDemo } from './page_test.mjs';
 import { grabCanvas } from '../../tools/browser/canvas.mjs';
 import { startCountingFrames } from '../../tools/browser/frames.mjs';
 import { startServer } from '../../tools/browser/launch.mjs';
-import { CONTROLS_TEXT } from '../../tools/browser/program.mjs';
+import { CONTROLS_TEXT } from './expected_program.mjs';
 import { WAIT_LIMIT_MS } from '../../tools/browser/waits.mjs';
 import { writeServiceWorker } from '../../tools/page_worker.mjs';
 

@@ -16,7 +16,7 @@ import {
 import { grabCanvas } from '../../tools/browser/canvas.mjs';
 import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
 import { PHONE, asPhone, touchScreen } from '../../tools/browser/phone.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
 
 // The buttons, named as the controls text names what they do.
 const KEY_BUTTONS = ['move forward', 'move backward', 'turn left', 'turn right', 'look down', 'look up'];
