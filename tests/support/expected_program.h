@@ -2,7 +2,7 @@
 // it prints when it starts, to the byte, and its window's title, size and place as it opens.
 // The tests compare the program with these, never with the program's own constants, so that a
 // change to what the program shows fails them until it is made here too, on purpose. (The
-// browser harness, tools/browser/, reads them from this file as well.)
+// page's tests read them from here as well: tests/browser/expected_program.mjs.)
 #pragma once
 
 inline constexpr char EXPECTED_TITLE[] = "OpenGL Demo - Kestravo";
