@@ -142,7 +142,7 @@
   // --- The fragment -----------------------------------------------------------------------
 
   var startCamera = null; // the camera as the program set it at start, in the fragment's text
-  var written = null; // the fragment last written, '' for none
+  var viewWritten = null; // the fragment of the view when the address was last written
   var lastWrite = -Infinity; // when, in the rAF clock's milliseconds
 
   function fragmentOfView() {
@@ -220,13 +220,13 @@
 
   function writeFragment() {
     var fragment = fragmentOfView();
-    if (fragment === written) {
+    viewWritten = fragment;
+    if (fragment === location.hash.replace(/^#/, '')) {
       return;
     }
     var address = location.pathname + location.search + (fragment ? '#' + fragment : '');
     try {
       history.replaceState(history.state, '', address);
-      written = fragment;
     } catch (error) {
       // A browser that limits how often an address may change refuses it now: it is written
       // on a later look.
@@ -235,9 +235,10 @@
   }
 
   // Follows the view while the page is shown: the camera moves with the keys and the mouse,
-  // paused or not.
+  // paused or not. A fragment typed into the address bar is the hashchange listener's to read
+  // first, so only a change of the view rewrites the address here.
   function followView(now) {
-    if (now - lastWrite >= FRAGMENT_INTERVAL_MS) {
+    if (now - lastWrite >= FRAGMENT_INTERVAL_MS && fragmentOfView() !== viewWritten) {
       writeFragment();
     }
     requestAnimationFrame(followView);
@@ -274,7 +275,7 @@
   // After main, which set the camera to its start, and before the first frame.
   addOnPostRun(function () {
     startCamera = cameraFloats().map(floatText).join(',');
-    written = location.hash.replace(/^#/, '');
+    viewWritten = location.hash.replace(/^#/, '');
     var view = parseFragment(location.hash);
     if (view !== null) {
       if (view.camera) {

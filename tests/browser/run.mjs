@@ -32,7 +32,7 @@ import { cases as engineCases } from './engines_test.mjs';
 import { chromiumCases as installCases, cases as offlineCases } from './offline_test.mjs';
 import { cases as desktopCases } from './page_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
-import { cases as tourCases } from './tour_test.mjs';
+import { phoneCases as tourPhoneCases, cases as tourCases } from './tour_test.mjs';
 import {
   ENGINES,
   SkippedCase,
@@ -52,6 +52,7 @@ const CLOSE_LIMIT_MS = 30000; // for a browser to close when asked, before it is
 const GROUPS = [
   { name: 'desktop', cases: desktopCases, engines: ENGINES },
   { name: 'tour', cases: tourCases, engines: ENGINES },
+  { name: 'tour', cases: tourPhoneCases, engines: ['chromium'] },
   { name: 'phone', cases: phoneCases, engines: ['chromium'] },
   { name: 'context', cases: contextCases, engines: ENGINES },
   { name: 'offline', cases: offlineCases, engines: ENGINES },
