@@ -6,23 +6,18 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import { differingPixels } from './batch_test.mjs';
 import { loseContext } from './context_test.mjs';
+import { readPicture } from '../../tools/browser/canvas.mjs';
 import {
-  CANVAS_HEIGHT,
-  CANVAS_WIDTH,
-  asPhone,
   controlFrames,
   openDemo,
   startCountingFrames,
-  touchScreen,
   waitForFrameDrawn,
   waitForFrames,
-} from '../../tools/browser/support.mjs';
-
-// The picture reader that the harness's driver brings, installed beside it in tools/browser.
-const { PNG } = createRequire(new URL('../../tools/browser/package.json', import.meta.url))('pngjs');
+} from '../../tools/browser/frames.mjs';
+import { asPhone, touchScreen } from '../../tools/browser/phone.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
 
 const ROOT = new URL('../../', import.meta.url);
 const TOUR_DOCUMENT = fs.readFileSync(new URL('docs/frame.md', ROOT), 'utf8');
@@ -65,21 +60,12 @@ const REDRAWS_READ = 4 * TOUR_PICTURES.length;
 // A picture of the tour as the document shows it: the whole frame, or a crop of it at the
 // place the note under it gives. { left, top, width, height, at(x, y) -> [r, g, b] }.
 function tourPicture(name) {
-  const png = PNG.sync.read(fs.readFileSync(new URL(`docs/images/frame/${name}.png`, ROOT)));
+  const picture = readPicture(new URL(`docs/images/frame/${name}.png`, ROOT));
   const escaped = name.replace(/[-.]/g, '\\$&');
   const crop = new RegExp(`images/frame/${escaped}\\.png\\)\\s*\\*A \\d+x\\d+ crop of the ${CANVAS_WIDTH}x${CANVAS_HEIGHT} ` +
     'frame at full resolution, from \\((\\d+), (\\d+)\\)').exec(TOUR_DOCUMENT);
   assert.ok(TOUR_DOCUMENT.includes(`images/frame/${name}.png`), `frame.md does not show ${name}`);
-  return {
-    left: crop ? Number(crop[1]) : 0,
-    top: crop ? Number(crop[2]) : 0,
-    width: png.width,
-    height: png.height,
-    at(x, y) {
-      const i = (png.width * y + x) * 4;
-      return [png.data[i], png.data[i + 1], png.data[i + 2]];
-    },
-  };
+  return { ...picture, left: crop ? Number(crop[1]) : 0, top: crop ? Number(crop[2]) : 0 };
 }
 
 // For page.evaluate: presses the keys, one after another, as the keyboard does, on the canvas.
