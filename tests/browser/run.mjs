@@ -1,9 +1,9 @@
 // Runs the browser tests against a built page folder and ends with the line "N passed, N
 // failed" (", N skipped" added when a case was skipped, each named above it with its reason):
-// page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case and context_test.mjs (the WebGL
+// page_test.mjs (the desktop), tour_test.mjs (the frame's controls), the no-WebGL case and context_test.mjs (the WebGL
 // context lost and given back) and offline_test.mjs (the page with its server gone, once
-// visited, and rebuilt) in Chromium, Firefox and WebKit, then phone_test.mjs in
-// Chromium alone (no other engine here can be made a phone or touched: WebDriver BiDi gives
+// visited, and rebuilt) in Chromium, Firefox and WebKit, then phone_test.mjs and the frame's
+// controls on a phone in Chromium alone (no other engine here can be made a phone or touched: WebDriver BiDi gives
 // Firefox neither, WebKitWebDriver gives WebKit no touch), with Chromium's own judgement of the
 // page as an app, and engines_test.mjs, which holds Firefox's and WebKit's canvases to
 // Chromium's. Given also the same page built without the batcher, it
