@@ -34,7 +34,6 @@
   // that rewrites its address every frame.
   var FRAGMENT_INTERVAL_MS = 250;
 
-  var tour = document.getElementById('frame-tour');
   var panel = document.getElementById('frame-controls');
   var stageInputs = Array.prototype.slice.call(panel.querySelectorAll('input[name="stage"]'));
   var stageNotes = Array.prototype.slice.call(panel.querySelectorAll('#stage-notes [data-stage]'));
@@ -45,17 +44,6 @@
 
   // What the controls are set to: the stage, and the switches that are on.
   var settings = { stage: FINISHED_STAGE, on: [] };
-
-  // Keys typed into the controls are theirs (Space flips a switch, the arrows pick a stage):
-  // the toolkit, which takes every key of the page for the program from its listener on the
-  // window, must not see them. This listener is added before the toolkit's, so it comes first.
-  ['keydown', 'keypress', 'keyup'].forEach(function (type) {
-    window.addEventListener(type, function (event) {
-      if (tour.contains(event.target)) {
-        event.stopImmediatePropagation();
-      }
-    }, true);
-  });
 
   // The page built without the batcher has no controls in its call layer.
   function callLayerHasControls() {
