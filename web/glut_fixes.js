@@ -1,6 +1,80 @@
 // Corrections to the toolkit's GLUT for web pages, linked into the browser build with
-// --js-library so that the page moves the way the desktop program does. Library files given
-// this way are read after the toolkit's own, so what they define replaces its definitions.
+// --js-library so that the page moves the way the desktop program does and leaves the rest of
+// the page its keyboard. Library files given this way are read after the toolkit's own, so
+// what they define replaces its definitions.
+
+// The keys belong to the demo only while its canvas has the focus. The toolkit listened for
+// them on the whole window and took Tab, Enter, Escape and Space from the browser wherever the
+// focus was, so a visitor with a keyboard alone could neither leave the canvas nor work a
+// button or a link. Here the canvas itself listens, and these four keys, which the program
+// does not use, still reach it but keep what the browser does with them: Tab moves the focus
+// on, Enter and Space work the focused control, Escape leaves what the browser has open.
+// Every other key the program hears is the program's alone.
+LibraryManager.library.$GLUT.browserKeyCodes = [9, 13, 27, 32]; // Tab, Enter, Escape, Space
+
+// The toolkit's key handlers, but for the browser's keys above.
+LibraryManager.library.$GLUT.onKeydown = function(event) {
+  GLUT.handleKey(event, GLUT.specialFunc, GLUT.keyboardFunc);
+};
+LibraryManager.library.$GLUT.onKeyup = function(event) {
+  GLUT.handleKey(event, GLUT.specialUpFunc, GLUT.keyboardUpFunc);
+};
+LibraryManager.library.$GLUT.handleKey = function(event, specialFunc, keyboardFunc) {
+  var special = GLUT.getSpecialKey(event['keyCode']);
+  var key = special !== null ? special : GLUT.getASCIIKey(event);
+  var callback = special !== null ? specialFunc : keyboardFunc;
+  if (key === null || !callback) return;
+  if (GLUT.browserKeyCodes.indexOf(event['keyCode']) < 0) {
+    event.preventDefault();
+  }
+  GLUT.saveModifiers(event);
+  {{{ makeDynCall('viii', 'callback') }}}(key, Browser.mouseX, Browser.mouseY);
+};
+
+// The page can hold the animation still (pause.js) with GLUT.hold(true): the idle passes end,
+// so the program asks for no more frames, and a frame it asked for before is not drawn. The
+// first frame is drawn all the same, so that a page held from its start shows its scene.
+// GLUT.hold(false) starts the idle passes again.
+LibraryManager.library.$GLUT.held = false;
+LibraryManager.library.$GLUT.framesDrawn = 0;
+LibraryManager.library.$GLUT.hold = function(held) {
+  GLUT.held = held;
+  if (!held) {
+    GLUT.askIdlePass();
+  }
+};
+
+// One frame: the program's display callback, run as the toolkit's main loop runs an
+// iteration, so that Module's preMainLoop and postMainLoop hear of every frame. Nothing is
+// drawn into a lost context.
+LibraryManager.library.$GLUT__deps.push('$contextLost');
+LibraryManager.library.$GLUT.drawFrame = function() {
+  if (contextLost()) return;
+  Browser.mainLoop.runIter(function() {
+    {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+  });
+  GLUT.framesDrawn += 1;
+};
+
+// The idle callback runs once before every frame the browser shows, as it does on the
+// desktop, where each idle pass asks for the one frame that follows it. The toolkit ran it
+// on a 4 ms timer instead, several times a frame, so holding the right button flew several
+// steps for every frame drawn. The passes end when the context is lost or the animation is
+// held; one pass at most is ever waiting for its frame.
+LibraryManager.library.$GLUT.idlePassAsked = false;
+LibraryManager.library.$GLUT.askIdlePass = function() {
+  if (GLUT.idleFunc && !GLUT.idlePassAsked) {
+    GLUT.idlePassAsked = true;
+    Browser.safeRequestAnimationFrame(GLUT.idlePass);
+  }
+};
+LibraryManager.library.$GLUT.idlePass = function() {
+  GLUT.idlePassAsked = false;
+  if (GLUT.idleFunc && !GLUT.held && !contextLost()) {
+    {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
+    GLUT.askIdlePass();
+  }
+};
 
 // A drag must turn the view by as many degrees as the pointer moved pixels. The toolkit's
 // handler tells the motion callback where the pointer was BEFORE each move, so every drag
@@ -88,8 +162,13 @@ mergeInto(LibraryManager.library, {
     canvasTouches.forEach(function(type) {
       Module['canvas'].addEventListener(type, GLUT.touchHandler, { passive: false });
     });
-    window.addEventListener('keydown', GLUT.onKeydown, true);
-    window.addEventListener('keyup', GLUT.onKeyup, true);
+    // The keys: see browserKeyCodes above. A press of a mouse button on the canvas gives it
+    // the focus back, which the toolkit's handler, by cancelling the press, would keep from it.
+    Module['canvas'].addEventListener('keydown', GLUT.onKeydown);
+    Module['canvas'].addEventListener('keyup', GLUT.onKeyup);
+    Module['canvas'].addEventListener('mousedown', function() {
+      Module['canvas'].focus();
+    });
     window.addEventListener('mousemove', GLUT.onMousemove, true);
     window.addEventListener('mousedown', GLUT.onMouseButtonDown, true);
     window.addEventListener('mouseup', GLUT.onMouseButtonUp, true);
@@ -110,35 +189,22 @@ mergeInto(LibraryManager.library, {
     return Module.ctx != null && Module.ctx.isContextLost();
   },
 
-  // The idle callback runs once before every frame the browser shows, as it does on the
-  // desktop, where each idle pass asks for the one frame that follows it. The toolkit ran it
-  // on a 4 ms timer instead, several times a frame, so holding the right button flew several
-  // steps for every frame drawn. The passes end when the context is lost.
-  glutIdleFunc__deps: ['$GLUT', '$Browser', '$contextLost'],
+  glutIdleFunc__deps: ['$GLUT'],
   glutIdleFunc: function(func) {
-    function callback() {
-      if (GLUT.idleFunc && !contextLost()) {
-        {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
-        Browser.safeRequestAnimationFrame(callback);
-      }
-    }
-    if (!GLUT.idleFunc) {
-      Browser.safeRequestAnimationFrame(callback);
-    }
     GLUT.idleFunc = func;
+    GLUT.askIdlePass();
   },
 
-  // The toolkit's own, but a frame asked for before the context was lost is not drawn.
-  glutPostRedisplay__deps: ['$GLUT', '$Browser', '$contextLost'],
+  // The toolkit's own, but a frame asked for before the context was lost, or before the
+  // animation was held after its first frame, is not drawn.
+  glutPostRedisplay__deps: ['$GLUT', '$Browser'],
   glutPostRedisplay: function() {
     if (GLUT.displayFunc && !GLUT.requestedAnimationFrame) {
       GLUT.requestedAnimationFrame = true;
       Browser.requestAnimationFrame(function() {
         GLUT.requestedAnimationFrame = false;
-        if (contextLost()) return;
-        Browser.mainLoop.runIter(function() {
-          {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
-        });
+        if (GLUT.held && GLUT.framesDrawn > 0) return;
+        GLUT.drawFrame();
       });
     }
   },

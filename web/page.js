@@ -28,8 +28,9 @@ var Module = (function () {
 
   var drawable = webGLAvailable();
   if (!drawable) {
-    canvas.hidden = true;
-    loading.hidden = true;
+    ['canvas', 'demo-bar', 'touch-controls', 'touch-help'].forEach(function (id) {
+      document.getElementById(id).hidden = true;
+    });
     document.getElementById('no-webgl').hidden = false;
   }
 
@@ -37,7 +38,8 @@ var Module = (function () {
   canvas.addEventListener('contextmenu', function (event) {
     event.preventDefault();
   });
-  // The keys reach the demo at once, without a click on it first.
+  // The keys reach the demo at once, without a click on it first. They fly it while the
+  // canvas has the focus, which a click or Tab gives back (glut_fixes.js).
   canvas.focus();
 
   // The service worker keeps a copy of every file of the page for the visits without a
@@ -61,8 +63,15 @@ var Module = (function () {
     print: function (line) {
       output.textContent += line + '\n';
     },
+    // What goes to its standard error: the GL emulation's notes that it is at work, which are
+    // expected in every run and tell a visitor nothing, go to the console's debug level, out
+    // of sight unless asked for; anything else is an error.
     printErr: function (line) {
-      console.error(line);
+      if (/^WARNING: using emscripten GL emulation/.test(line)) {
+        console.debug(line);
+      } else {
+        console.error(line);
+      }
     },
     onRuntimeInitialized: function () {
       loading.hidden = true;

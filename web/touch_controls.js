@@ -19,7 +19,6 @@
 
   var canvas = document.getElementById('canvas');
   var controls = document.getElementById('touch-controls');
-  var help = document.getElementById('touch-help');
 
   // Where the toolkit last saw the pointer, in page pixels: it takes the pointer's place from
   // every mouse event on the page. The right button goes down there, as it would under a
@@ -143,16 +142,11 @@
     event.preventDefault();
   });
 
-  function showTouchControls() {
-    if (canvas.hidden) {
-      return; // without WebGL there is nothing to fly
-    }
-    controls.hidden = false;
-    help.hidden = false;
-  }
-  if (window.matchMedia('(pointer: coarse)').matches) {
-    showTouchControls();
-  } else {
-    window.addEventListener('touchstart', showTouchControls, { once: true, passive: true });
+  // A screen whose main pointer is coarse shows them from the start (page.css); any other
+  // once it is touched. Without WebGL there is nothing to fly: the page hides them (page.js).
+  if (!window.matchMedia('(pointer: coarse)').matches) {
+    window.addEventListener('touchstart', function () {
+      document.documentElement.classList.add('touched');
+    }, { once: true, passive: true });
   }
 })();

@@ -18,9 +18,10 @@ import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.m
 import { PHONE, asPhone, touchScreen } from '../../tools/browser/phone.mjs';
 import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
 
-// The buttons, named as the controls text names what they do.
-const KEY_BUTTONS = ['move forward', 'move backward', 'turn left', 'turn right', 'look down', 'look up'];
-const FLY_BUTTON = 'fly forward';
+// The buttons by their names, which are what they show: the key, and what it does as the
+// controls text says it.
+const KEY_BUTTONS = ['W move forward', 'S move backward', 'A turn left', 'D turn right', 'Z look down', 'X look up'];
+const FLY_BUTTON = 'hold to fly';
 const MOVE_STEP = 0.5; // world units moved by one press of W or one frame of flying
 const HELD_STEPS = 160; // steps a held button takes before it is released: 80 units
 // Gestures that scroll or zoom a page, each the paths of its fingers from a place `at`:
@@ -34,9 +35,10 @@ const GESTURES = {
 };
 const GESTURE_STEPS = 10; // moves of each finger along its path
 
-// The centre of the button named `label`, in the page's CSS pixels.
+// The centre of the button named `label`, in the page's CSS pixels: found by its accessible
+// name, as a screen reader or a voice user finds it.
 async function buttonCentre(page, label) {
-  const box = await (await page.$(`[aria-label="${label}"]`)).boundingBox();
+  const box = await (await page.$(`#touch-controls ::-p-aria(${label})`)).boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
@@ -80,12 +82,12 @@ async function dragAcross(page, touch, { from, by, steps, secondFinger }) {
   await touch.lift(STEERING);
 }
 
-// 27 taps of "turn left", each short by construction, turn the view 135 degrees from where
+// 27 taps of "A turn left", each short by construction, turn the view 135 degrees from where
 // it was: from a view that has not turned, to the sun dead centre. Each tap must press the key
 // once: a tap that a busy machine stretched into a held button would repeat it, and the count
 // says so before the picture does.
 async function assertTurnLeftTapsFaceTheSun(page, touch) {
-  const button = await buttonCentre(page, 'turn left');
+  const button = await buttonCentre(page, 'A turn left');
   await countKeyEvents(page);
   for (let tap = 0; tap < 27; ++tap) {
     await touch.tap(button.x, button.y);
@@ -124,7 +126,10 @@ function layout(page) {
       buffer: [canvas.width, canvas.height],
       buttons: [...document.querySelectorAll('#touch-controls button')]
         .filter(shown)
-        .map((button) => button.getAttribute('aria-label')),
+        // What each shows, less what is hidden from screen readers (the fly button's arrow).
+        .map((button) => [...button.childNodes]
+          .filter((node) => node.nodeType !== Node.ELEMENT_NODE || node.getAttribute('aria-hidden') !== 'true')
+          .map((node) => node.textContent).join('').replace(/\s+/g, ' ').trim()),
       help: shown(document.getElementById('touch-help')),
     };
   });
@@ -226,7 +231,7 @@ export const cases = [
     },
   })),
   // A drag and its reverse turn the view there and back by the same canvas pixels: afterwards
-  // the 27 taps of "turn left" face the sun as from a view that never turned. The drags go a
+  // the 27 taps of "A turn left" face the sun as from a view that never turned. The drags go a
   // third of the canvas from its centre, between screen pixels, in shapes that the touch
   // screen once got wrong: back in short drags, each within the 15 pixels around its touch
   // where the browser held back the moves of a drag that the page did not claim; and with a
@@ -288,7 +293,7 @@ export const cases = [
     },
   },
   {
-    name: '27 taps of "turn left" turn the view 135 degrees left, to the sun, as 27 presses of A do',
+    name: '27 taps of "A turn left" turn the view 135 degrees left, to the sun, as 27 presses of A do',
     async run(context) {
       await withDemo(context, async (page) => {
         await startCountingFrames(page);
@@ -300,7 +305,7 @@ export const cases = [
   // unit: the key events that "move forward" repeats as a held key does, and the frames drawn
   // while "fly forward" holds the right button down.
   ...[
-    { label: 'move forward', steps: 'key events', counter: 'keyEvents' },
+    { label: 'W move forward', steps: 'key events', counter: 'keyEvents' },
     { label: FLY_BUTTON, steps: 'frames drawn', counter: 'framesDrawn' },
   ].map(({ label, steps, counter }) => ({
     name: `"${label}" held moves toward the Earth, half a unit for each of its ${steps}, and stops on release`,
@@ -341,7 +346,7 @@ export const cases = [
         });
         const places = {
           'the canvas': await acrossCanvas(page, 100),
-          'a key button': await buttonCentre(page, 'look down'),
+          'a key button': await buttonCentre(page, 'Z look down'),
           'the fly button': await buttonCentre(page, FLY_BUTTON),
         };
         for (const [place, at] of Object.entries(places)) {
