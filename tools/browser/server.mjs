@@ -47,7 +47,6 @@ const ALREADY_COMPRESSED = new Set(['.png']);
 
 // The encodings the server compresses with, in the order it prefers them when the browser
 // accepts both as much: brotli packs the page's script and images tighter than gzip does.
-// Browsers ask for brotli only over HTTPS, so the page on its local address goes gzipped.
 const ENCODINGS = {
   br: (body) => zlib.brotliCompressSync(body, {
     params: {
