@@ -4,7 +4,7 @@
 # installs the browser driver (tools/browser), and prints for all three in headless Chromium
 # the JavaScript time per frame, the GPU process's CPU time and the wall-clock time between
 # frames, and for the two pages the WebGL calls and draws of one frame; then, for the page and
-# the baseline page, the bytes each transfers (raw and gzipped) and the time from the
+# the baseline page, the bytes each transfers (as they are and as sent) and the time from the
 # navigation to its first frame, and the same for the page's second visit, answered by its
 # service worker from its cache with the server gone, against its first (web_page_load.mjs).
 #

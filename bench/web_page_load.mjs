@@ -1,5 +1,6 @@
 // What it takes to load the web page: the bytes it transfers, file by file, as they are and as
-// a web server that compresses would send them (gzip), and the time from the navigation's
+// the page's web server sent them (tools/browser/server.mjs: gzipped, to Chromium over plain
+// HTTP, where that gains), and the time from the navigation's
 // start to the end of the program's first frame, with the steps on the way, against the
 // baseline page (the same GLUT window only cleared and swapped) loaded in the same run. Then
 // the page's second visit, answered by its service worker from its cache with the server gone,
@@ -14,7 +15,6 @@
 //
 // It measures; it does not judge. bench/web.sh builds both pages and runs it.
 import { parseArgs } from 'node:util';
-import zlib from 'node:zlib';
 import { openDemo } from '../tools/browser/frames.mjs';
 import { launchBrowser, startServer } from '../tools/browser/launch.mjs';
 
@@ -94,7 +94,7 @@ async function loadOnce(profile, url, afterLoad) {
         files.push(response.buffer().then((body) => ({
           name: new URL(response.url()).pathname.slice(1) || 'index.html',
           raw: body.length,
-          gzip: zlib.gzipSync(body, { level: 9 }).length,
+          sent: Number(response.headers()['content-length'] ?? body.length),
         }), () => null));
       });
       await timeLoadSteps(tab);
@@ -180,8 +180,8 @@ try {
   }
 
   console.log(`Loading: ${LOADS} loads of each page, in turns, each in a fresh tab with the cache off\n`);
-  console.log('Bytes transferred, by file, as served and gzipped (zlib, level 9)\n');
-  console.log('| file | baseline, raw | baseline, gzip | page, raw | page, gzip |');
+  console.log('Bytes transferred, by file, as they are and as the server sent them\n');
+  console.log('| file | baseline, raw | baseline, sent | page, raw | page, sent |');
   console.log('|---|---|---|---|---|');
   const filesOf = (page) => new Map(page.loads[0].files.map((file) => [file.name, file]));
   const [baselineFiles, pageFiles] = pages.map(filesOf);
@@ -189,11 +189,11 @@ try {
   const names = [...new Set([...baselineFiles.keys(), ...pageFiles.keys()])].sort();
   for (const name of names) {
     const [b, p] = [baselineFiles.get(name), pageFiles.get(name)];
-    console.log(`| ${name} | ${kb(b?.raw)} | ${kb(b?.gzip)} | ${kb(p?.raw)} | ${kb(p?.gzip)} |`);
+    console.log(`| ${name} | ${kb(b?.raw)} | ${kb(b?.sent)} | ${kb(p?.raw)} | ${kb(p?.sent)} |`);
   }
   const sum = (files, key) => [...files.values()].reduce((total, file) => total + file[key], 0);
-  console.log(`| all | ${kb(sum(baselineFiles, 'raw'))} | ${kb(sum(baselineFiles, 'gzip'))} | ` +
-    `${kb(sum(pageFiles, 'raw'))} | ${kb(sum(pageFiles, 'gzip'))} |`);
+  console.log(`| all | ${kb(sum(baselineFiles, 'raw'))} | ${kb(sum(baselineFiles, 'sent'))} | ` +
+    `${kb(sum(pageFiles, 'raw'))} | ${kb(sum(pageFiles, 'sent'))} |`);
 
   console.log('\nFrom the navigation\'s start, ms: the median of the loads (their smallest-largest)\n');
   printSteps(pages);

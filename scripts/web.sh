@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Builds the demo as a web page and serves it on this machine: installs what is missing,
 # compiles the same sources with emscripten into one self-contained folder (the page, its
-# script, its WebAssembly and its images), and serves that folder on 127.0.0.1 with Python's
-# own static web server, printing the address to open.
+# script, its WebAssembly and its images), and serves that folder on 127.0.0.1 with the
+# project's own web server (tools/browser/server.mjs, the one the browser tests serve it with):
+# compressed where the browser accepts it, under the strict content policy the tests hold the
+# page to. It prints the address to open.
 #
 #   scripts/web.sh                  build, then serve on http://127.0.0.1:8000/
 #   scripts/web.sh --port 8080      build, then serve on another port
 #   scripts/web.sh --build          build only; the last line printed is the folder's path
 #   scripts/web.sh --build-dir DIR  build in DIR (default: build-web beside the sources)
 #
-# The folder needs nothing but a static web server: copy it anywhere and serve it as it is.
+# The folder needs nothing but a static web server: copy it anywhere and serve it as it is
+# (docs/web.md says what a server should send with it).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 DEFAULT_PORT=8000 # the port served on unless --port says otherwise
 
 usage() {
-    sed -n '2,12s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+    sed -n '2,15s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 build_only=0
@@ -58,5 +61,6 @@ if [ "$build_only" -eq 1 ]; then
     exit 0
 fi
 
-echo "Serving the demo at http://127.0.0.1:$port/ (Ctrl-C stops it)"
-exec python3 -m http.server --bind 127.0.0.1 --directory "$page" "$port"
+# The server needs Node alone, which the build has used already: none of the browser driver's
+# packages.
+exec node "$root/tools/browser/server.mjs" "$page" --port "$port"

@@ -1,7 +1,8 @@
-// The tests' web server (tools/browser/server.mjs), without a browser: what it answers for a
+// The page's web server (tools/browser/server.mjs), without a browser: what it answers for a
 // small folder of every kind of file the page has, that nothing outside the folder can be had
-// from it, that the scripts of pageScripts go first into a page and are served, and that it
-// ends every connection when stopped and can serve again on the same port.
+// from it, that it compresses what the browser accepts and never sends a file's old contents,
+// that the scripts of pageScripts go first into a page and are served, and that it ends every
+// connection when stopped and can serve again on the same port.
 //
 //   node --test server_test.mjs
 import assert from 'node:assert/strict';
@@ -10,20 +11,21 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import zlib from 'node:zlib';
 import { STRICT_POLICY, startServer } from '../../tools/browser/server.mjs';
 
-// A request with its path sent exactly as written (fetch would tidy "..", and escapes, away).
-// Resolves to { status, headers, body } with the body as text.
-function request(port, rawPath, { method = 'GET', agent } = {}) {
+// A request with its path sent exactly as written (fetch would tidy "..", and escapes, away),
+// and with the request headers `headers`. Resolves to { status, headers, body, bytes } with the
+// body as text and as the bytes received, still compressed if they came so.
+function request(port, rawPath, { method = 'GET', agent, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
-    const sent = http.request({ host: '127.0.0.1', port, path: rawPath, method, agent }, (response) => {
+    const sent = http.request({ host: '127.0.0.1', port, path: rawPath, method, agent, headers }, (response) => {
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
-      response.on('end', () => resolve({
-        status: response.statusCode,
-        headers: response.headers,
-        body: Buffer.concat(chunks).toString('latin1'),
-      }));
+      response.on('end', () => {
+        const bytes = Buffer.concat(chunks);
+        resolve({ status: response.statusCode, headers: response.headers, body: bytes.toString('latin1'), bytes });
+      });
     });
     sent.on('error', reject);
     sent.end();
@@ -198,6 +200,118 @@ test('stop ends open connections, and the same port serves again', async () => {
       await again.stop();
     }
   } finally {
+    fs.rmSync(folders.outer, { recursive: true, force: true });
+  }
+});
+
+// What a browser gets for each Accept-Encoding it may send: the encoding the server chose,
+// null for none. Brotli is preferred where the browser accepts both alike.
+const ENCODING_CASES = [
+  [undefined, null],
+  ['gzip, deflate', 'gzip'], // Chromium and Firefox over plain HTTP
+  ['gzip, deflate, br, zstd', 'br'], // the same over HTTPS
+  ['br', 'br'],
+  ['GZIP', 'gzip'],
+  ['gzip;q=1.0, br;q=0.5', 'gzip'],
+  ['br;q=0, gzip', 'gzip'],
+  ['*', 'br'],
+  ['gzip;q=0, *;q=0.1', 'br'],
+  ['br;q=0, gzip;q=0', null],
+  ['deflate', null],
+  ['identity', null],
+  ['', null],
+];
+
+// The body as it was sent in `encoding`, decompressed.
+function decoded(bytes, encoding) {
+  return { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync }[encoding]?.(bytes) ?? bytes;
+}
+
+describe('the web server\'s compression', () => {
+  let folder;
+  let server;
+  // A script and a data file as large and as repetitive as the page's, a picture (compressed
+  // already, whatever its bytes) and a file too small to gain from compression.
+  const script = Buffer.from('function frame() { return drawTheScene(); }\n'.repeat(2000));
+  const data = Buffer.alloc(256 * 256 * 3, 0x20);
+  const picture = Buffer.alloc(20000, 0x41);
+  const tiny = Buffer.from('x');
+  before(async () => {
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kestravo-server-compression-'));
+    for (const [name, bytes] of [['index.js', script], ['index.data', data], ['icon.png', picture], ['tiny.txt', tiny]]) {
+      fs.writeFileSync(path.join(folder, name), bytes);
+    }
+    server = await startServer(folder);
+  });
+  after(async () => {
+    await server.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('sends each file in the encoding the browser rates highest, or as it is', async () => {
+    for (const [accepted, encoding] of ENCODING_CASES) {
+      const headers = accepted === undefined ? {} : { 'Accept-Encoding': accepted };
+      for (const [address, contents] of [['/index.js', script], ['/index.data', data]]) {
+        const label = `${address} for Accept-Encoding: ${accepted}`;
+        const answer = await request(server.port, address, { headers });
+        assert.equal(answer.status, 200, label);
+        assert.equal(answer.headers['content-encoding'], encoding ?? undefined, label);
+        assert.equal(answer.headers.vary, 'Accept-Encoding', label);
+        assert.equal(answer.headers['content-security-policy'], STRICT_POLICY, label);
+        assert.equal(Number(answer.headers['content-length']), answer.bytes.length, label);
+        assert.ok(decoded(answer.bytes, encoding).equals(contents), label);
+        if (encoding !== null) {
+          assert.ok(answer.bytes.length < contents.length / 10, `${label}: ${answer.bytes.length} bytes`);
+        }
+      }
+    }
+  });
+
+  test('sends pictures and files too small to gain as they are', async () => {
+    for (const [address, contents] of [['/icon.png', picture], ['/tiny.txt', tiny]]) {
+      const answer = await request(server.port, address, { headers: { 'Accept-Encoding': 'gzip, br' } });
+      assert.equal(answer.status, 200, address);
+      assert.equal(answer.headers['content-encoding'], undefined, address);
+      assert.ok(answer.bytes.equals(contents), address);
+    }
+  });
+
+  test('answers HEAD as GET, without the body', async () => {
+    const headers = { 'Accept-Encoding': 'gzip' };
+    const get = await request(server.port, '/index.js', { headers });
+    const head = await request(server.port, '/index.js', { method: 'HEAD', headers });
+    assert.equal(head.headers['content-encoding'], 'gzip');
+    assert.equal(head.headers['content-length'], get.headers['content-length']);
+    assert.equal(head.bytes.length, 0);
+  });
+
+  test('a file rebuilt meanwhile is sent as it is now, in every encoding', async () => {
+    const rebuilt = Buffer.from(script.toString('latin1').replaceAll('drawTheScene', 'drawTheSceneAgain'));
+    for (const encoding of ['gzip', 'br']) {
+      fs.writeFileSync(path.join(folder, 'index.js'), script);
+      const before = await request(server.port, '/index.js', { headers: { 'Accept-Encoding': encoding } });
+      assert.ok(decoded(before.bytes, encoding).equals(script), encoding);
+      fs.writeFileSync(path.join(folder, 'index.js'), rebuilt);
+      const after = await request(server.port, '/index.js', { headers: { 'Accept-Encoding': encoding } });
+      assert.equal(after.headers['content-encoding'], encoding);
+      assert.ok(decoded(after.bytes, encoding).equals(rebuilt), encoding);
+    }
+  });
+});
+
+test('the page scripts go into a page sent compressed', async () => {
+  const folders = makeFolders();
+  const server = await startServer(folders.page, { pageScripts: () => ['window.first = 1;'.repeat(100)] });
+  try {
+    const page = await request(server.port, '/', { headers: { 'Accept-Encoding': 'gzip' } });
+    assert.equal(page.headers['content-encoding'], 'gzip');
+    const html = zlib.gunzipSync(page.bytes).toString('utf8');
+    const address = /<head lang="en"><script src="([^"]+)"><\/script>/.exec(html)?.[1];
+    assert.ok(address, html);
+    const script = await request(server.port, address, { headers: { 'Accept-Encoding': 'gzip' } });
+    assert.equal(zlib.gunzipSync(script.bytes).toString('utf8'), 'window.first = 1;'.repeat(100));
+  } finally {
+    await server.stop();
     fs.rmSync(folders.outer, { recursive: true, force: true });
   }
 });
