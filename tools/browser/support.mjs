@@ -32,7 +32,7 @@ export const BROWSERS = {
 export const ENGINES = Object.keys(BROWSERS);
 // The tool that runs a command on a private virtual display (tools/private_display.cpp), from
 // the build the tests run in, or else from build/ of this repository.
-const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
+export const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
   new URL('../../build/tools/kestravo-private-display', import.meta.url).pathname;
 export const WAIT_LIMIT_MS = 120000; // ends a wait whose condition never came
 // The harness's own fonts (see the file): the text of every page it shows is drawn with them.
