@@ -9,16 +9,12 @@ import assert from 'node:assert/strict';
 import { VIEWS, differingPixels, framesOfView } from './batch_test.mjs';
 import { LIT_CHANNEL_TOLERANCE } from './engines_test.mjs';
 import { FRAMES_TO_SHOW_INPUT, assertEarthAtCentre, assertSunDeadCentre, withDemo } from './page_test.mjs';
-import { atDensity, canvasSize, grabCanvasAtDensity, sharpSize } from '../../tools/browser/density.mjs';
+import { grabCanvasAtDensity } from '../../tools/browser/canvas.mjs';
+import { atDensity, canvasSize, sharpSize } from '../../tools/browser/density.mjs';
 import { desktopFrame } from '../../tools/browser/desktop.mjs';
-import {
-  CANVAS_HEIGHT,
-  CANVAS_WIDTH,
-  CONTROLS_TEXT,
-  SkippedCase,
-  startCountingFrames,
-  waitForFrames,
-} from '../../tools/browser/support.mjs';
+import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
+import { SkippedCase } from '../../tools/browser/launch.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH, CONTROLS_TEXT } from '../../tools/browser/program.mjs';
 
 const COMPARED_FRAME = 90; // the frame of each view held to the desktop's
 const DENSITY = 2; // a Retina laptop's

@@ -35,14 +35,8 @@ import { chromiumCases as installCases, cases as offlineCases } from './offline_
 import { cases as desktopCases } from './page_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
 import { cases as tourCases } from './tour_test.mjs';
-import {
-  ENGINES,
-  SkippedCase,
-  launchBrowser,
-  startNotingRequests,
-  startServer,
-  unansweredRequests,
-} from '../../tools/browser/support.mjs';
+import { ENGINES, SkippedCase, launchBrowser, startServer } from '../../tools/browser/launch.mjs';
+import { startNotingRequests, unansweredRequests } from '../../tools/browser/requests.mjs';
 
 // How long one case may take, the browser's start included: several times what the longest
 // case takes on two busy cores, and well under the 30 minutes that ctest gives the whole run.

@@ -1,7 +1,7 @@
 // The desktop program's own picture, for the page's to be held to: kestravo-screenshot
 // (tools/screenshot.cpp) runs the real kestravo on a private virtual display, resizes its
 // window, types keys into it and takes the picture of a given frame, counted from its first,
-// as the page's frames are counted (support.mjs's controlFrames). The Earth's spin and the
+// as the page's frames are counted (frames.mjs's controlFrames). The Earth's spin and the
 // Moon's orbit are a count of frames, so the same frame is the same picture on both.
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -9,7 +9,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { PNG } from 'pngjs';
-import { PRIVATE_DISPLAY, WAIT_LIMIT_MS } from './support.mjs';
+import { PRIVATE_DISPLAY } from './launch.mjs';
+import { WAIT_LIMIT_MS } from './waits.mjs';
 
 // The tool, from the build the tests run in, or else from build/ of this repository.
 const SCREENSHOT = process.env.KESTRAVO_SCREENSHOT ??
