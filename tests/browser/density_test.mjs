@@ -16,7 +16,10 @@ import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.m
 import { SkippedCase } from '../../tools/browser/launch.mjs';
 import { CANVAS_HEIGHT, CANVAS_WIDTH, CONTROLS_TEXT } from '../../tools/browser/program.mjs';
 
-const COMPARED_FRAME = 90; // the frame of each view held to the desktop's
+// The frame of each view held to the desktop's. The screenshot tool lets the program run on
+// while it resizes the window and until the keys are typed, and the frame must come after
+// that: far enough on that a busy machine's delays leave room.
+const COMPARED_FRAME = 300;
 const DENSITY = 2; // a Retina laptop's
 // The most of the canvas's pixels that may differ from the desktop's at all: four times the
 // share that the two roundings make.
@@ -135,8 +138,18 @@ export const cases = [
       changes: [{ width: 844, height: 390 }, { width: 390, height: 844 }],
       engines: ['chromium', 'firefox'],
     },
-  ].map(({ name, start, changes, engines }) => ({
-    name: `while the demo runs, ${name}: the drawing buffer follows, and the picture stays whole`,
+    // Paused, no frame comes by itself to fill the cleared buffer: the page draws the frame
+    // as it stands once more.
+    {
+      name: 'a phone-sized window at density 3 is turned and turned back',
+      start: { width: 390, height: 844, density: 3 },
+      changes: [{ width: 844, height: 390 }, { width: 390, height: 844 }],
+      engines: ['chromium', 'firefox'],
+      paused: true,
+    },
+  ].map(({ name, start, changes, engines, paused }) => ({
+    name: `while the demo ${paused ? 'stands paused' : 'runs'}, ${name}: the drawing buffer follows, ` +
+      'and the picture stays whole',
     async run({ engine, ...context }) {
       requireDensities(engine);
       if (!engines.includes(engine)) {
@@ -147,6 +160,12 @@ export const cases = [
         page.setViewport({ width, height, deviceScaleFactor: density });
       await withDemo(context, async (page, problems) => {
         await startCountingFrames(page);
+        if (paused) {
+          if (!(await page.evaluate(() => Module.demoPause !== undefined))) {
+            throw new SkippedCase('the page has no pause (Module.demoPause) to stand in');
+          }
+          await page.evaluate(() => Module.demoPause.set(true));
+        }
         let screen = start;
         for (const change of changes) {
           screen = { ...screen, ...change };
@@ -158,7 +177,9 @@ export const cases = [
               canvas.height === Math.round(box.height * window.devicePixelRatio);
           });
           await assertSharp(page, screen.density);
-          await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
+          if (!paused) {
+            await waitForFrames(page, FRAMES_TO_SHOW_INPUT);
+          }
           assertEarthAtCentre(await grabCanvasAtDensity(page));
         }
         assert.deepEqual(problems, []);
