@@ -77,6 +77,9 @@ export const cases = [
     name: `at density ${DENSITY} the canvas shows frame ${COMPARED_FRAME} as the desktop program ` +
       `draws it in a ${CANVAS_WIDTH * DENSITY}x${CANVAS_HEIGHT * DENSITY} window, each pixel within ` +
       `${LIT_CHANNEL_TOLERANCE} levels`,
+    // Twice run.mjs's deadline: two views, each drawn for 300 frames at four times the pixels,
+    // and each drawn again by the desktop program.
+    deadlineMs: 480000,
     async run({ browser, url, engine }) {
       requireDensities(engine);
       const [width, height] = [CANVAS_WIDTH * DENSITY, CANVAS_HEIGHT * DENSITY];
