@@ -23,7 +23,9 @@
 // ended, every process of it by its id, and a fresh one runs the cases after it. After any
 // other failure the browser is replaced too, so that no case inherits what went wrong in one
 // before it. So a run always ends, and always says how it went. A case that finds its engine
-// unable to do what it tests (SkippedCase) is counted as skipped, with the reason.
+// unable to do what it tests (SkippedCase) is counted as skipped, with the reason. A browser
+// that dies as it starts, before it has answered, is started once more, its death named above
+// the case (launch.mjs); a second death in a row fails the case.
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -92,9 +94,11 @@ async function within(promise, ms, fallback) {
 // earlier build above all, can answer it. Resolves to { passed, failed, skipped }.
 export async function runCases(cases, servers, { log = console.log } = {}) {
   const browsers = new Map(); // engine -> the launch of its browser, started on first use
+  // A browser that died as it started is named above the line of the case that was starting it.
+  const logDeath = (message) => log(`        ${message.replaceAll('\n', '\n        ')}`);
   const browserFor = async (engine) => {
     if (!browsers.has(engine)) {
-      browsers.set(engine, launchBrowser(engine));
+      browsers.set(engine, launchBrowser(engine, { log: logDeath }));
     }
     return (await browsers.get(engine)).browser;
   };

@@ -4,6 +4,11 @@
 // Chromium and Firefox are driven by puppeteer-core, pinned with pngjs in package.json beside
 // it; WebKit by webkit.mjs, over the W3C WebDriver protocol. Here too is the web server for
 // the page they open (server.mjs), serving WebKit's pages what its driver cannot give them.
+//
+// A browser that dies while it starts, before it has answered anything (a crash of a browser
+// starting on a busy machine, say), is started once more, its death named in the output; a
+// second death in a row fails the launch. One that dies later is not: that is a fault of what
+// it was doing, for its case to report.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -17,11 +22,17 @@ import { WAIT_LIMIT_MS } from './waits.mjs';
 import { WebKitBrowser, pageScripts, waitForDriver } from './webkit.mjs';
 
 // Debian's browsers, never one of puppeteer's own; for WebKit, the driver that starts
-// MiniBrowser. Each with the Debian package that brings it.
+// MiniBrowser. Each with the Debian package that brings it, and the environment variable that
+// may name another program to start in its place (a stand-in of a test's, say), which is given
+// the same arguments.
 export const BROWSERS = {
-  chromium: { executable: '/usr/bin/chromium', package: 'chromium' },
-  firefox: { executable: '/usr/bin/firefox-esr', package: 'firefox-esr' },
-  webkit: { executable: '/usr/bin/WebKitWebDriver', package: 'webkit2gtk-driver' },
+  chromium: { executable: '/usr/bin/chromium', package: 'chromium', variable: 'KESTRAVO_CHROMIUM' },
+  firefox: { executable: '/usr/bin/firefox-esr', package: 'firefox-esr', variable: 'KESTRAVO_FIREFOX' },
+  webkit: {
+    executable: '/usr/bin/WebKitWebDriver',
+    package: 'webkit2gtk-driver',
+    variable: 'KESTRAVO_WEBKIT_DRIVER',
+  },
 };
 export const ENGINES = Object.keys(BROWSERS);
 
@@ -53,17 +64,73 @@ export function startServer(pageDir, options = {}) {
 // window appears there. It is driven over WebDriver BiDi. WebKitGTK has no headless mode:
 // WebKitWebDriver runs on a private display of its own, where it opens a MiniBrowser window for
 // each page (webkit.mjs).
+// A browser that dies as it starts is started once more, after `log` is told of its death
+// (how it ended and its last words); should it die again, the launch fails with the same.
 // Resolves to { browser, engine, close, kill }: close ends it as a user would; kill ends every
 // process of it by its id, for a browser that no longer answers, and resolves to what each
 // was doing then (describeProcesses).
-export async function launchBrowser(engine = 'chromium') {
+export async function launchBrowser(engine = 'chromium', { log = console.error } = {}) {
   if (!BROWSERS[engine]) {
     throw new Error(`no browser engine named ${engine} (${ENGINES.join(', ')})`);
   }
-  const { executable, package: debianPackage } = BROWSERS[engine];
+  const { executable: debianExecutable, package: debianPackage, variable } = BROWSERS[engine];
+  const executable = process.env[variable] || debianExecutable;
   if (!fs.existsSync(executable)) {
-    throw new Error(`${executable} is missing (Debian: ${debianPackage})`);
+    const whence = process.env[variable] ? `named in ${variable}` : `Debian: ${debianPackage}`;
+    throw new Error(`${executable} is missing (${whence})`);
   }
+  try {
+    return await startBrowser(engine, executable);
+  } catch (error) {
+    if (!(error instanceof DiedAtStart)) {
+      throw error;
+    }
+    log(`${engine} died as it started (${error.message}), and is started once more${error.lastWords}`);
+  }
+  try {
+    return await startBrowser(engine, executable);
+  } catch (error) {
+    if (error instanceof DiedAtStart) {
+      error.message = `${engine} died as it started, a second time in a row (${error.message})${error.lastWords}`;
+      error.stack = error.message; // where it was thrown tells nothing
+    }
+    throw error;
+  }
+}
+
+// What a browser that died while it started left: how it ended, and the last lines it wrote
+// to its error output, where a browser tells of its crash. Those of the private display's X
+// server looking for a free display number ("_XSERVTrans...: server already running") tell
+// nothing of the browser.
+class DiedAtStart extends Error {
+  constructor(how, output = '') {
+    super(how);
+    const lines = output.split('\n').filter((line) => line.trim() !== '' && !line.startsWith('_XSERVTrans'))
+      .slice(-LAST_WORDS);
+    this.lastWords = lines.length > 0 ? `; its last words:\n${lines.map((line) => `  ${line}`).join('\n')}` :
+      ', without a word';
+  }
+}
+const LAST_WORDS = 6; // lines of a dead browser's output that name its death
+
+// For a puppeteer.launch that failed: the browser's death, if it died before it answered, or
+// null. Puppeteer fails a browser that ended before it told where it listens with its output;
+// one that ended after it told is gone from that address.
+function deathOf(error) {
+  const ENDED = 'Failed to launch the browser process!';
+  if (error.message.startsWith(ENDED)) {
+    const output = error.message.slice(ENDED.length).replace(/^ undefined/, '').replace(/\nTROUBLESHOOTING: .*/s, '');
+    return new DiedAtStart('it ended before it told where it listens', output);
+  }
+  if (/\bECONN(REFUSED|RESET)\b/.test(error.message)) {
+    return new DiedAtStart(`it was gone from the address it told: ${error.message}`);
+  }
+  return null;
+}
+
+// One try of launchBrowser's: the browser started, or the error it failed with, a
+// DiedAtStart if it died.
+async function startBrowser(engine, executable) {
   if (engine !== 'chromium') {
     requirePrivateDisplay();
   }
@@ -114,7 +181,7 @@ export async function launchBrowser(engine = 'chromium') {
     browser = await puppeteer.launch({ ...settings, env, protocolTimeout: WAIT_LIMIT_MS });
   } catch (error) {
     removeScratch();
-    throw error;
+    throw deathOf(error) ?? error;
   }
   const close = async () => {
     await browser.close();
@@ -152,7 +219,8 @@ function freePort() {
 // driver, which starts a MiniBrowser for it as its child; but a MiniBrowser outlives a driver
 // that ends, and is then no one's child: the id of each is noted as its session starts, so
 // that kill finds it still. MiniBrowser's settings, were it to read or keep any, are in a
-// profile folder of this launch, never the user's.
+// profile folder of this launch, never the user's; what the driver and its browsers write to
+// their error output is kept there too, to name a driver that died before it was ready.
 async function launchWebKit(executable, env, profile) {
   const port = await freePort();
   const removeProfile = () => fs.rmSync(profile, { recursive: true, force: true });
@@ -161,10 +229,18 @@ async function launchWebKit(executable, env, profile) {
   for (const [variable, folder] of Object.entries(folders)) {
     ownEnv[variable] = path.join(profile, folder);
   }
-  const driver = spawn(PRIVATE_DISPLAY, [executable, `--port=${port}`], { env: ownEnv, stdio: 'ignore' });
+  const outputFile = path.join(profile, 'driver-output.txt');
+  const output = fs.openSync(outputFile, 'w');
+  const driver = spawn(PRIVATE_DISPLAY, [executable, `--port=${port}`], {
+    env: ownEnv,
+    stdio: ['ignore', 'ignore', output],
+  });
+  fs.closeSync(output); // the driver's own copy stays open
   let ended = false;
-  driver.on('exit', () => {
+  let exitStatus;
+  driver.on('exit', (code, signal) => {
     ended = true;
+    exitStatus = signal ? `signal ${signal}` : `exit status ${code}`;
   });
   const miniBrowsers = new Set(); // by id
   // Those still running: an id whose process has ended may come back as another program's.
@@ -194,8 +270,12 @@ async function launchWebKit(executable, env, profile) {
     });
     await waitForDriver(`http://127.0.0.1:${port}`, WAIT_LIMIT_MS, () => ended);
   } catch (error) {
+    const death = ended ?
+      new DiedAtStart(`WebKitWebDriver ended with ${exitStatus} before it was ready`,
+        fs.readFileSync(outputFile, 'utf8')) :
+      null;
     await kill();
-    throw error;
+    throw death ?? error;
   }
   // The driver is ended as a user would end it; its display's tool then ends the display.
   const close = async () => {
