@@ -4,7 +4,8 @@
 // built (its frames drawn in batches), the same page built without the batcher, and the
 // baseline page, which only clears and swaps through the same emulation. It also counts the
 // WebGL calls and draws of one frame of both pages, which is what the emulation turns the
-// program's calls into.
+// program's calls into. Then the page's frame on screens of densities 1, 2 and 3, whose
+// drawing buffers hold 1, 4 and 9 times the pixels of the program's 640x480 window.
 //
 // A page's clock (performance.now) ticks in steps of 0.1 ms with a random jitter, so that one
 // frame's time is rounded to a step, but up or down at random: the mean of many frames is
@@ -16,6 +17,7 @@
 // It measures; it does not judge. bench/web.sh builds both pages and runs it.
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
+import { atDensity, canvasSize } from '../tools/browser/density.mjs';
 import { openDemo, startCountingFrames, waitForFrames } from '../tools/browser/frames.mjs';
 import { launchBrowser, startServer } from '../tools/browser/launch.mjs';
 import { countWebGLCalls, webGLCallsPerFrame } from '../tools/browser/webgl_calls.mjs';
@@ -28,6 +30,7 @@ const [pageDir, unbatchedDir, baselineDir] = positionals;
 const ROUNDS = Number(values.rounds); // rounds, each page once per round
 const FRAMES = Number(values.frames); // frames timed per page and round
 const WARM_UP_FRAMES = 60; // frames drawn before timing: shaders compiled, caches warm
+const DENSITIES = [1, 2, 3]; // device pixels to the CSS pixel: a plain screen, a Retina laptop, a phone
 
 if (!pageDir || !unbatchedDir || !baselineDir) {
   console.error('usage: node bench/web_frame_cost.mjs PAGE_DIR UNBATCHED_DIR BASELINE_DIR [--rounds N] [--frames N]');
@@ -199,6 +202,37 @@ try {
     const values = ratios[name];
     console.log(`\n${name} / baseline, JavaScript means' ratio within each round: ${median(values).toFixed(1)} ` +
       `(${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)})`);
+  }
+
+  // The page at each density, in rounds as above, each starting with another density. The
+  // GPU process's CPU time is where a larger drawing buffer costs: llvmpipe fills its pixels.
+  const atDensities = new Map(DENSITIES.map((density) => [density, []]));
+  const densityRatios = new Map(DENSITIES.map((density) => [density, []]));
+  const buffers = new Map();
+  for (let round = 0; round < ROUNDS; ++round) {
+    const shift = round % DENSITIES.length;
+    const gpuTimes = new Map();
+    for (const density of [...DENSITIES.slice(shift), ...DENSITIES.slice(0, shift)]) {
+      const { page } = await openDemo(browser, programs[2].server.url, { beforeLoad: atDensity(density) });
+      const { times, gpu, interval } = await timeFrames(page, gpuPid);
+      buffers.set(density, (await canvasSize(page)).buffer.join('x'));
+      await page.close();
+      atDensities.get(density).push({ gpu, interval, mean: times.reduce((sum, time) => sum + time, 0) / times.length });
+      gpuTimes.set(density, gpu);
+    }
+    for (const density of DENSITIES) {
+      densityRatios.get(density).push(gpuTimes.get(density) / gpuTimes.get(DENSITIES[0]));
+    }
+  }
+  console.log('\nThe batched page at each density, per frame: the median of the rounds (their smallest-largest)\n');
+  console.log('| density | drawing buffer | JavaScript mean, ms | GPU process CPU, ms | wall clock, ms | GPU process CPU / density 1, within each round |');
+  console.log('|---|---|---|---|---|---|');
+  for (const density of DENSITIES) {
+    const rounds = atDensities.get(density);
+    const ratios = densityRatios.get(density);
+    console.log(`| ${density} | ${buffers.get(density)} | ${rangeCell(rounds, 'mean', format)} | ` +
+      `${rangeCell(rounds, 'gpu', (value) => value.toFixed(1))} | ${rangeCell(rounds, 'interval', (value) => value.toFixed(1))} | ` +
+      `${median(ratios).toFixed(2)} (${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}) |`);
   }
 
   const calls = {

@@ -27,10 +27,14 @@ export const VIEWS = [
   { name: 'the Earth close up', keys: 'w'.repeat(560), frames: [2, 30, 90] },
 ];
 
-// The canvas after each frame of the view, as RGBA bytes by frame number.
-export async function framesOfView(browser, url, view) {
+// The canvas after each frame of the view, as RGBA bytes by frame number, its rows from the
+// bottom up, as WebGL reads them. `beforeLoad` prepares the tab first (a screen's density).
+export async function framesOfView(browser, url, view, { beforeLoad } = {}) {
   const { page, problems } = await openDemo(browser, url, {
-    beforeLoad: (newPage) => newPage.evaluateOnNewDocument(controlFrames, HOLD_AFTER_FRAME, view.frames),
+    beforeLoad: async (newPage) => {
+      await beforeLoad?.(newPage);
+      await newPage.evaluateOnNewDocument(controlFrames, HOLD_AFTER_FRAME, view.frames);
+    },
   });
   try {
     await page.waitForFunction((frame) => window.frameControl?.drawn === frame, {}, HOLD_AFTER_FRAME);

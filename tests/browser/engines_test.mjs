@@ -14,7 +14,7 @@ import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
 // more than this many levels of 255 in any channel. A mark or a shift of the Earth by one
 // pixel changes hundreds of pixels by tens of levels.
 const LIT_DIFFERING_PIXELS = 100;
-const LIT_CHANNEL_TOLERANCE = 2; // levels
+export const LIT_CHANNEL_TOLERANCE = 2; // levels
 
 // The views held to each other: exactly, or within the tolerance above.
 const COMPARED = [

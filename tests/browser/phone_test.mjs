@@ -16,7 +16,7 @@ import {
 import { grabCanvas } from '../../tools/browser/canvas.mjs';
 import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
 import { PHONE, asPhone, touchScreen } from '../../tools/browser/phone.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
+import { CANVAS_WIDTH } from './expected_program.mjs';
 
 // The buttons by their names, which are what they show: the key, and what it does as the
 // controls text says it.
@@ -167,7 +167,9 @@ export const cases = [
         assert.ok(left >= 0 && right <= shown.screenWidth && top >= 0 && bottom <= shown.screenHeight,
           `the canvas lies at ${JSON.stringify(shown.canvas)}`);
         assert.ok(Math.abs(height - (width * 3) / 4) <= 0.5, `the canvas is shown ${width}x${height}`);
-        assert.deepEqual(shown.buffer, [CANVAS_WIDTH, CANVAS_HEIGHT]);
+        // Sharp: a pixel of the drawing buffer for each of the screen's pixels under the box.
+        const density = PHONE.deviceScaleFactor;
+        assert.deepEqual(shown.buffer, [Math.round(width * density), Math.round(height * density)]);
         assert.deepEqual(shown.buttons.sort(), [...KEY_BUTTONS, FLY_BUTTON].sort());
         assert.ok(shown.help, 'the line on the touch controls is not shown');
 

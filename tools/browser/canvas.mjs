@@ -3,9 +3,9 @@
 // of a kind (the Earth, the sun).
 import fs from 'node:fs';
 import { PNG } from 'pngjs';
-import { CANVAS_WIDTH } from './program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './program.mjs';
 
-// The canvas as the page shows it, read back as pixels at the size of its drawing buffer
+// The canvas as the page shows it, read back as pixels at the size of the program's window
 // (640x480) however large the page shows it: { width, height, at(x, y) -> [r, g, b] }.
 export async function grabCanvas(page) {
   const box = await (await page.$('#canvas')).boundingBox();
@@ -26,6 +26,37 @@ function pixelsOf(pngBytes) {
     at(x, y) {
       const i = (png.width * y + x) * 4;
       return [png.data[i], png.data[i + 1], png.data[i + 2]];
+    },
+  };
+}
+
+// The canvas as the page shows it, at the size of the program's window (640x480) whatever the
+// density: { width, height, at(x, y) -> [r, g, b] }, as grabCanvas gives it. The
+// screenshot is taken in the screen's own pixels, each a share of a window pixel, and every
+// window pixel is the mean of those whose centres lie in it. (grabCanvas has the browser scale
+// the screenshot; Firefox's WebDriver BiDi cannot.)
+export async function grabCanvasAtDensity(page) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  const shot = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png', clip: box })));
+  const sums = new Float64Array(CANVAS_WIDTH * CANVAS_HEIGHT * 3);
+  const counts = new Uint32Array(CANVAS_WIDTH * CANVAS_HEIGHT);
+  for (let y = 0; y < shot.height; ++y) {
+    const row = Math.floor(((y + 0.5) * CANVAS_HEIGHT) / shot.height);
+    for (let x = 0; x < shot.width; ++x) {
+      const pixel = row * CANVAS_WIDTH + Math.floor(((x + 0.5) * CANVAS_WIDTH) / shot.width);
+      const from = (y * shot.width + x) * 4;
+      for (let channel = 0; channel < 3; ++channel) {
+        sums[pixel * 3 + channel] += shot.data[from + channel];
+      }
+      counts[pixel] += 1;
+    }
+  }
+  return {
+    width: CANVAS_WIDTH,
+    height: CANVAS_HEIGHT,
+    at(x, y) {
+      const pixel = y * CANVAS_WIDTH + x;
+      return [0, 1, 2].map((channel) => Math.round(sums[pixel * 3 + channel] / counts[pixel]));
     },
   };
 }

@@ -43,7 +43,7 @@ export class SkippedCase extends Error {}
 
 // The tool that runs a command on a private virtual display (tools/private_display.cpp), from
 // the build the tests run in, or else from build/ of this repository.
-const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
+export const PRIVATE_DISPLAY = process.env.KESTRAVO_PRIVATE_DISPLAY ??
   new URL('../../build/tools/kestravo-private-display', import.meta.url).pathname;
 
 // startServer(pageDir, { port, pageScripts }) and the policy it sends with every page
