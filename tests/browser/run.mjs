@@ -1,6 +1,8 @@
 // Runs the browser tests against a built page folder and ends with the line "N passed, N
 // failed" (", N skipped" added when a case was skipped, each named above it with its reason):
-// page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case and context_test.mjs (the WebGL
+// page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case, pause_test.mjs (the pause),
+// access_test.mjs (the keyboard alone, axe-core, layout shifts and the console; Chromium alone
+// measures layout shifts, and the others check that nothing moved), context_test.mjs (the WebGL
 // context lost and given back) and offline_test.mjs (the page with its server gone, once
 // visited, and rebuilt) in Chromium, Firefox and WebKit, then phone_test.mjs in
 // Chromium alone (no other engine here can be made a phone or touched: WebDriver BiDi gives
@@ -13,7 +15,7 @@
 //
 // PAGE_DIR is the folder that scripts/web.sh --build prints; UNBATCHED_PAGE_DIR is
 // unbatched-page/ beside it, built by the target kestravo-web-unbatched. --group runs only the
-// named groups of cases (desktop, tour, phone, context, offline, engines, batch), --engine only
+// named groups of cases (desktop, tour, pause, access, phone, context, offline, engines, batch), --engine only
 // the named engines (chromium, firefox, webkit).
 //
 // Every case runs in a fresh profile of its browser and a tab of its own, under a deadline of
@@ -26,11 +28,13 @@
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { cases as accessCases } from './access_test.mjs';
 import { cases as batchCases } from './batch_test.mjs';
 import { cases as contextCases } from './context_test.mjs';
 import { cases as engineCases } from './engines_test.mjs';
 import { chromiumCases as installCases, cases as offlineCases } from './offline_test.mjs';
 import { cases as desktopCases } from './page_test.mjs';
+import { cases as pauseCases } from './pause_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
 import { cases as tourCases } from './tour_test.mjs';
 import {
@@ -52,6 +56,8 @@ const CLOSE_LIMIT_MS = 30000; // for a browser to close when asked, before it is
 const GROUPS = [
   { name: 'desktop', cases: desktopCases, engines: ENGINES },
   { name: 'tour', cases: tourCases, engines: ENGINES },
+  { name: 'pause', cases: pauseCases, engines: ENGINES },
+  { name: 'access', cases: accessCases, engines: ENGINES },
   { name: 'phone', cases: phoneCases, engines: ['chromium'] },
   { name: 'context', cases: contextCases, engines: ENGINES },
   { name: 'offline', cases: offlineCases, engines: ENGINES },
@@ -178,7 +184,7 @@ async function main() {
   const unknown = [...(values.group ?? [])].filter((name) => !GROUPS.some((group) => group.name === name))
     .concat((values.engine ?? []).filter((name) => !ENGINES.includes(name)));
   if (!pageDir || !isPage(pageDir) || (unbatchedDir && !isPage(unbatchedDir)) || unknown.length > 0) {
-    console.error('usage: node run.mjs [--group desktop|tour|phone|context|offline|engines|batch]... ' +
+    console.error('usage: node run.mjs [--group desktop|tour|pause|access|phone|context|offline|engines|batch]... ' +
       '[--engine chromium|firefox|webkit]... PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
     process.exit(2);
   }
