@@ -16,9 +16,9 @@
 // It measures; it does not judge. bench/web.sh builds both pages and runs it.
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
-import {
-  countWebGLCalls, launchBrowser, openDemo, startCountingFrames, startServer, waitForFrames, webGLCallsPerFrame,
-} from '../tools/browser/support.mjs';
+import { openDemo, startCountingFrames, waitForFrames } from '../tools/browser/frames.mjs';
+import { launchBrowser, startServer } from '../tools/browser/launch.mjs';
+import { countWebGLCalls, webGLCallsPerFrame } from '../tools/browser/webgl_calls.mjs';
 
 const { values, positionals } = parseArgs({
   allowPositionals: true,

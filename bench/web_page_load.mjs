@@ -15,7 +15,8 @@
 // It measures; it does not judge. bench/web.sh builds both pages and runs it.
 import { parseArgs } from 'node:util';
 import zlib from 'node:zlib';
-import { launchBrowser, openDemo, startServer } from '../tools/browser/support.mjs';
+import { openDemo } from '../tools/browser/frames.mjs';
+import { launchBrowser, startServer } from '../tools/browser/launch.mjs';
 
 const { values, positionals } = parseArgs({
   allowPositionals: true,

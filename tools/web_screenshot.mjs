@@ -10,8 +10,9 @@
 // It uses the browser driver of tools/browser: run `npm ci` there first.
 import fs from 'node:fs';
 import { parseArgs } from 'node:util';
-import { asPhone, controlFrames, launchBrowser, openDemo, startServer, waitForFrameDrawn } from
-  './browser/support.mjs';
+import { controlFrames, openDemo, waitForFrameDrawn } from './browser/frames.mjs';
+import { launchBrowser, startServer } from './browser/launch.mjs';
+import { asPhone } from './browser/phone.mjs';
 
 const MARGIN = 16; // pixels of the page's background kept around its content
 

@@ -5,16 +5,14 @@
 // run.mjs runs them when it is given both pages.
 import assert from 'node:assert/strict';
 import {
-  CANVAS_HEIGHT,
-  CANVAS_WIDTH,
   controlFrames,
-  countWebGLCalls,
   openDemo,
   startCountingFrames,
   waitForFrameDrawn,
   waitForFrames,
-  webGLCallsPerFrame,
-} from '../../tools/browser/support.mjs';
+} from '../../tools/browser/frames.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
+import { countWebGLCalls, webGLCallsPerFrame } from '../../tools/browser/webgl_calls.mjs';
 
 const HOLD_AFTER_FRAME = 1; // the frame after which the keys of a view are pressed
 const MAX_DRAWS = 10; // WebGL draws a frame of the batched page may make

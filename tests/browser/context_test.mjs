@@ -6,7 +6,8 @@
 // the visitor left it.
 import assert from 'node:assert/strict';
 import { FRAMES_TO_SHOW_INPUT, assertEarthAtCentre, assertSunDeadCentre, withDemo } from './page_test.mjs';
-import { grabCanvas, startCountingFrames, waitForFrames } from '../../tools/browser/support.mjs';
+import { grabCanvas } from '../../tools/browser/canvas.mjs';
+import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
 
 // Animation frames the browser shows with the context lost before the test judges what the
 // page did meanwhile: the demo draws one in each when it runs.

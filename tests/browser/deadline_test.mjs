@@ -7,7 +7,8 @@
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { runCases } from './run.mjs';
-import { ENGINES, isRunning, processTree, startServer } from '../../tools/browser/support.mjs';
+import { ENGINES, startServer } from '../../tools/browser/launch.mjs';
+import { isRunning, processTree } from '../../tools/browser/processes.mjs';
 
 const BLOCKING_DEADLINE_MS = 20000; // of the case that blocks: short, the test waits it out
 

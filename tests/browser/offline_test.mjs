@@ -10,13 +10,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { loseContext, restartedBy } from './context_test.mjs';
 import { assertEarthAtCentre, withDemo } from './page_test.mjs';
-import {
-  CONTROLS_TEXT,
-  WAIT_LIMIT_MS,
-  grabCanvas,
-  startCountingFrames,
-  startServer,
-} from '../../tools/browser/support.mjs';
+import { grabCanvas } from '../../tools/browser/canvas.mjs';
+import { startCountingFrames } from '../../tools/browser/frames.mjs';
+import { startServer } from '../../tools/browser/launch.mjs';
+import { CONTROLS_TEXT } from '../../tools/browser/program.mjs';
+import { WAIT_LIMIT_MS } from '../../tools/browser/waits.mjs';
 import { writeServiceWorker } from '../../tools/page_worker.mjs';
 
 const POLL_MS = 50; // between two looks at the caches, which no event announces

@@ -3,21 +3,11 @@
 // Every case gets a tab of its own; run.mjs runs them.
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import {
-  CANVAS_HEIGHT,
-  CANVAS_WIDTH,
-  CONTROLS_TEXT,
-  SkippedCase,
-  WAIT_LIMIT_MS,
-  brightness,
-  framesDrawn,
-  grabCanvas,
-  largestBlob,
-  openDemo,
-  startCountingFrames,
-  startServer,
-  waitForFrames,
-} from '../../tools/browser/support.mjs';
+import { brightness, grabCanvas, largestBlob } from '../../tools/browser/canvas.mjs';
+import { framesDrawn, openDemo, startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
+import { SkippedCase, startServer } from '../../tools/browser/launch.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH, CONTROLS_TEXT } from '../../tools/browser/program.mjs';
+import { WAIT_LIMIT_MS } from '../../tools/browser/waits.mjs';
 
 export const CENTRE_X = (CANVAS_WIDTH - 1) / 2; // pixels
 export const CENTRE_Y = (CANVAS_HEIGHT - 1) / 2; // pixels

@@ -1,4 +1,4 @@
-// The demo's page on a phone: Chromium emulating one (support.mjs's PHONE), driven by real
+// The demo's page on a phone: Chromium emulating one (phone.mjs's PHONE), driven by real
 // touch events, judged as page_test.mjs judges the desktop page: by what the page shows.
 // On a phone the canvas is shown 358 CSS pixels wide, so a canvas pixel is 358/640 of a
 // screen pixel, and positions reach the program in whole canvas pixels.
@@ -13,16 +13,10 @@ import {
   findEarth,
   withDemo,
 } from './page_test.mjs';
-import {
-  CANVAS_HEIGHT,
-  CANVAS_WIDTH,
-  PHONE,
-  asPhone,
-  grabCanvas,
-  startCountingFrames,
-  touchScreen,
-  waitForFrames,
-} from '../../tools/browser/support.mjs';
+import { grabCanvas } from '../../tools/browser/canvas.mjs';
+import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
+import { PHONE, asPhone, touchScreen } from '../../tools/browser/phone.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
 
 // The buttons by their names, which are what they show: the key, and what it does as the
 // controls text says it.

@@ -24,7 +24,9 @@
 // ended, every process of it by its id, and a fresh one runs the cases after it. After any
 // other failure the browser is replaced too, so that no case inherits what went wrong in one
 // before it. So a run always ends, and always says how it went. A case that finds its engine
-// unable to do what it tests (SkippedCase) is counted as skipped, with the reason.
+// unable to do what it tests (SkippedCase) is counted as skipped, with the reason. A browser
+// that dies as it starts, before it has answered, is started once more, its death named above
+// the case (launch.mjs); a second death in a row fails the case.
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -37,14 +39,8 @@ import { cases as desktopCases } from './page_test.mjs';
 import { cases as pauseCases } from './pause_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
 import { cases as tourCases } from './tour_test.mjs';
-import {
-  ENGINES,
-  SkippedCase,
-  launchBrowser,
-  startNotingRequests,
-  startServer,
-  unansweredRequests,
-} from '../../tools/browser/support.mjs';
+import { ENGINES, SkippedCase, launchBrowser, startServer } from '../../tools/browser/launch.mjs';
+import { startNotingRequests, unansweredRequests } from '../../tools/browser/requests.mjs';
 
 // How long one case may take, the browser's start included: several times what the longest
 // case takes on two busy cores, and well under the 30 minutes that ctest gives the whole run.
@@ -101,9 +97,11 @@ async function within(promise, ms, fallback) {
 // earlier build above all, can answer it. Resolves to { passed, failed, skipped }.
 export async function runCases(cases, servers, { log = console.log } = {}) {
   const browsers = new Map(); // engine -> the launch of its browser, started on first use
+  // A browser that died as it started is named above the line of the case that was starting it.
+  const logDeath = (message) => log(`        ${message.replaceAll('\n', '\n        ')}`);
   const browserFor = async (engine) => {
     if (!browsers.has(engine)) {
-      browsers.set(engine, launchBrowser(engine));
+      browsers.set(engine, launchBrowser(engine, { log: logDeath }));
     }
     return (await browsers.get(engine)).browser;
   };

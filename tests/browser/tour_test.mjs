@@ -2,7 +2,7 @@
 // copied into the page folder from docs/images/frame, each a link to its full picture, and a
 // link to the tour's document. run.mjs runs these cases after those of page_test.mjs.
 import assert from 'node:assert/strict';
-import { openDemo } from '../../tools/browser/support.mjs';
+import { openDemo } from '../../tools/browser/frames.mjs';
 
 const STAGES = 6; // pictures in the strip: the cleared buffer up to the finished frame
 

@@ -1,6 +1,6 @@
 // WebKit for the browser tests: WebKitGTK's MiniBrowser, driven through WebKitWebDriver over
 // the W3C WebDriver protocol (plain HTTP and JSON, sent with fetch), and shown to the tests as
-// the part of puppeteer's Browser and Page that they use. support.mjs's launchBrowser starts
+// the part of puppeteer's Browser and Page that they use. launch.mjs's launchBrowser starts
 // the driver; this module speaks to it.
 //
 // What the protocol lacks, and how the tests are given it instead:
@@ -304,7 +304,7 @@ class WebKitPage {
     await this.command('POST', '/url', { url: named.href }, `Navigate To ${url}`);
     if (!(await this.evaluate(() => window.kestravoPageScripts === true))) {
       throw new Error(`${url} came without the page's scripts: serve it with startServer of ` +
-        "support.mjs, which puts them in");
+        "launch.mjs, which puts them in");
     }
   }
 
