@@ -14,7 +14,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BROWSERS, browserEnvironment, startServer } from '../tools/browser/support.mjs';
+import { browserEnvironment } from '../tools/browser/environment.mjs';
+import { BROWSERS, CHROMIUM_ARGUMENTS, startServer } from '../tools/browser/launch.mjs';
 
 const LIGHTHOUSE = process.env.LIGHTHOUSE ?? 'npx --yes lighthouse@12.2.3';
 const CATEGORIES = ['accessibility', 'best-practices', 'seo'];
@@ -23,19 +24,6 @@ const RUNS = [
   { name: 'mobile', options: [] },
   { name: 'desktop', options: ['--preset=desktop'] },
 ];
-// Chromium as the tests start it: WebGL through ANGLE on Mesa, nothing from the network.
-const CHROMIUM_FLAGS = [
-  '--headless=new',
-  '--no-sandbox',
-  '--ignore-gpu-blocklist',
-  '--use-gl=angle',
-  '--use-angle=gl-egl',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--no-first-run',
-  '--lang=en-US',
-];
-
 // The audits of the categories that did not pass: those with a score under 1, less those
 // that only inform.
 function failedAudits(report) {
@@ -72,7 +60,7 @@ try {
       '--throttling-method=provided',
       `--max-wait-for-load=${LOAD_LIMIT_MS}`,
       `--chrome-path=${BROWSERS.chromium.executable}`,
-      `--chrome-flags=${CHROMIUM_FLAGS.join(' ')}`,
+      `--chrome-flags=${['--headless=new', ...CHROMIUM_ARGUMENTS].join(' ')}`,
       '--quiet',
       '--output=json',
       `--output-path=${reportFile}`,

@@ -4,13 +4,10 @@
 // desktop and on a phone's narrow screen.
 import assert from 'node:assert/strict';
 import { axeViolations, watchConsole, watchLayout } from '../../tools/browser/audit.mjs';
-import {
-  CONTROLS_TEXT,
-  PHONE,
-  grabCanvas,
-  startCountingFrames,
-  waitForFrames,
-} from '../../tools/browser/support.mjs';
+import { grabCanvas } from '../../tools/browser/canvas.mjs';
+import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
+import { PHONE } from '../../tools/browser/phone.mjs';
+import { CONTROLS_TEXT } from '../../tools/browser/program.mjs';
 import { FRAMES_TO_SHOW_INPUT, assertEarthAtCentre, assertSunDeadCentre, withDemo } from './page_test.mjs';
 
 const TURNS_TO_THE_SUN = 27; // presses of A, 5 degrees each

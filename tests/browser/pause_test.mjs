@@ -3,14 +3,14 @@
 // and draw the moment as it stands again. Judged by what a visitor sees (the button's name, the
 // canvas) and by what the program holds: the frames it draws and its two animation angles.
 import assert from 'node:assert/strict';
+import { grabCanvas } from '../../tools/browser/canvas.mjs';
 import {
   controlFrames,
   framesDrawn,
-  grabCanvas,
   startCountingFrames,
   waitForFrameDrawn,
   waitForFrames,
-} from '../../tools/browser/support.mjs';
+} from '../../tools/browser/frames.mjs';
 import { assertEarthAtCentre, assertSunDeadCentre, withDemo } from './page_test.mjs';
 
 // How long a paused page is watched for a frame that must not come: in the browser's own
