@@ -56,6 +56,7 @@ test_packages=(
     mmdebstrap uidmap autopkgtest piuparts  # its build and checks in clean Debian roots
     desktop-file-utils lintian appstream    # Debian's and the desktops' checkers
     apitrace apitrace-tracers               # recording the frame tour's GL calls (docs/frame.md)
+    mutter xwayland dbus-daemon             # GNOME's compositor, headless, with its X server
 )
 
 case "${1:-}" in

@@ -3,6 +3,7 @@
 // web/browser_gl.h and makes the real ones itself, so it is compiled without that header.
 #include "batch.h"
 
+#include "frame_controls.h"
 #include "rephrased_gl.h"
 
 namespace {
@@ -152,6 +153,12 @@ void drawPending() {
     }
 }
 
+// Before any call that is no part of a vertex, once the frame's controls are told of it.
+void drawBeforeCall() {
+    drawPending();
+    frameControlsBetweenBodies();
+}
+
 // Takes a normal or texture coordinate into the primitive being collected, or passes the
 // primitive on when the call does not fit the first vertex's calls; false then.
 bool collectAttribute(Attribute attribute, const GLfloat values[], int count) {
@@ -239,6 +246,9 @@ void batchPrimitive() {
 // --- The program's calls ------------------------------------------------------------------
 
 void batched_glBegin(GLenum mode) {
+    if (!frameControlsTakeGeometry()) {
+        return; // a body beyond the stage that the frame is drawn up to
+    }
     if (primitive == Primitive::NONE && (mode == GL_TRIANGLES || mode == GL_QUADS)) {
         primitive = Primitive::COLLECTING;
         primitiveMode = mode;
@@ -254,6 +264,9 @@ void batched_glBegin(GLenum mode) {
 }
 
 void batched_glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (!frameControlsTakeGeometry()) {
+        return; // a body beyond the stage that the frame is drawn up to
+    }
     const GLfloat values[3] = {x, y, z};
     if (primitive == Primitive::COLLECTING && collectAttribute(NORMAL, values, 3)) {
         return;
@@ -265,6 +278,9 @@ void batched_glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
 }
 
 void batched_glTexCoord2f(GLfloat s, GLfloat t) {
+    if (!frameControlsTakeGeometry()) {
+        return; // a body beyond the stage that the frame is drawn up to
+    }
     const GLfloat values[2] = {s, t};
     if (primitive == Primitive::COLLECTING && collectAttribute(TEX_COORD, values, 2)) {
         return;
@@ -276,6 +292,9 @@ void batched_glTexCoord2f(GLfloat s, GLfloat t) {
 }
 
 void batched_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (!frameControlsTakeGeometry()) {
+        return; // a body beyond the stage that the frame is drawn up to
+    }
     if (primitive == Primitive::COLLECTING && collectVertex(x, y, z)) {
         return;
     }
@@ -286,6 +305,9 @@ void batched_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
 }
 
 void batched_glEnd() {
+    if (!frameControlsTakeGeometry()) {
+        return; // a body beyond the stage that the frame is drawn up to
+    }
     if (primitive == Primitive::COLLECTING && groupLength == 0) {
         batchPrimitive();
     } else {
@@ -297,18 +319,38 @@ void batched_glEnd() {
 }
 
 void batched_glMaterialfv(GLenum face, GLenum property, const GLfloat *values) {
-    drawPending();
+    drawBeforeCall();
     browserMaterialfv(face, property, values);
 }
 
 void batched_glTexEnvf(GLenum target, GLenum property, GLfloat value) {
-    drawPending();
+    drawBeforeCall();
     browserTexEnvf(target, property, value);
+}
+
+void batched_glClear(GLbitfield mask) {
+    drawBeforeCall();
+    frameControlsStartFrame();
+    glClear(mask);
+}
+
+void batched_glDisable(GLenum cap) {
+    drawBeforeCall();
+    if (frameControlsLetCapability(false, cap)) {
+        glDisable(cap);
+    }
+}
+
+void batched_glEnable(GLenum cap) {
+    drawBeforeCall();
+    if (frameControlsLetCapability(true, cap)) {
+        glEnable(cap);
+    }
 }
 
 #define BATCH_DEFINE_CALL(result, name, parameters, arguments)                                     \
     result batched_##name parameters {                                                             \
-        drawPending();                                                                             \
+        drawBeforeCall();                                                                          \
         return name arguments;                                                                     \
     }
 BATCH_FLUSHING_CALLS(BATCH_DEFINE_CALL)

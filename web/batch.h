@@ -42,18 +42,21 @@ void batched_glEnd();
 void batched_glMaterialfv(GLenum face, GLenum property, const GLfloat *values);
 void batched_glTexEnvf(GLenum target, GLenum property, GLfloat value);
 
+// The calls that the frame's controls may change (frame_controls.h): drawn after what is
+// pending, then made as the controls say.
+void batched_glClear(GLbitfield mask);
+void batched_glDisable(GLenum cap);
+void batched_glEnable(GLenum cap);
+
 // Every other GL, GLU and GLUT call of the program's, as (result, name, parameters,
 // arguments). Each one draws what is pending, then is made unchanged.
 #define BATCH_FLUSHING_CALLS(CALL)                                                                 \
     CALL(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))                  \
     CALL(void, glBlendFunc, (GLenum source, GLenum destination), (source, destination))            \
-    CALL(void, glClear, (GLbitfield mask), (mask))                                                 \
     CALL(void, glColor4f, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha),               \
          (red, green, blue, alpha))                                                                \
     CALL(void, glCullFace, (GLenum mode), (mode))                                                  \
     CALL(void, glDeleteTextures, (GLsizei n, const GLuint *textures), (n, textures))               \
-    CALL(void, glDisable, (GLenum cap), (cap))                                                     \
-    CALL(void, glEnable, (GLenum cap), (cap))                                                      \
     CALL(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures))                       \
     CALL(void, glLightModelfv, (GLenum property, const GLfloat *values), (property, values))       \
     CALL(void, glLightfv, (GLenum light, GLenum property, const GLfloat *values),                  \

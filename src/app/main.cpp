@@ -37,6 +37,11 @@ int main(int argc, char **argv) {
     glutInitWindowSize(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
     glutInitWindowPosition(MAIN_WINDOW_X, MAIN_WINDOW_Y);
     glutCreateWindow(MAIN_WINDOW_TITLE);
+#if defined(KESTRAVO_X11_WINDOW)
+    // What GLUT does not tell the X11 desktop: the window's class and icon, and the program's
+    // end when the window is destroyed from outside.
+    setUpX11Window();
+#endif
 
     // The window's GL context is current now, and the scene must be ready before the first
     // reshape and display arrive.

@@ -7,7 +7,7 @@ import { axeViolations, watchConsole, watchLayout } from '../../tools/browser/au
 import { grabCanvas } from '../../tools/browser/canvas.mjs';
 import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
 import { PHONE } from '../../tools/browser/phone.mjs';
-import { CONTROLS_TEXT } from '../../tools/browser/program.mjs';
+import { CONTROLS_TEXT } from './expected_program.mjs';
 import { FRAMES_TO_SHOW_INPUT, assertEarthAtCentre, assertSunDeadCentre, withDemo } from './page_test.mjs';
 
 const TURNS_TO_THE_SUN = 27; // presses of A, 5 degrees each

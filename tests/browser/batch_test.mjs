@@ -11,7 +11,7 @@ import {
   waitForFrameDrawn,
   waitForFrames,
 } from '../../tools/browser/frames.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
 import { countWebGLCalls, webGLCallsPerFrame } from '../../tools/browser/webgl_calls.mjs';
 
 const HOLD_AFTER_FRAME = 1; // the frame after which the keys of a view are pressed

@@ -8,7 +8,7 @@
 // engine it compares itself.
 import assert from 'node:assert/strict';
 import { VIEWS, differingPixels, framesOfView } from './batch_test.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
 
 // What the engines may differ by in a view with the lit Earth: this many pixels, each by no
 // more than this many levels of 255 in any channel. A mark or a shift of the Earth by one

@@ -13,7 +13,7 @@ import { assertEarthAtCentre, withDemo } from './page_test.mjs';
 import { grabCanvas } from '../../tools/browser/canvas.mjs';
 import { startCountingFrames } from '../../tools/browser/frames.mjs';
 import { startServer } from '../../tools/browser/launch.mjs';
-import { CONTROLS_TEXT } from '../../tools/browser/program.mjs';
+import { CONTROLS_TEXT } from './expected_program.mjs';
 import { WAIT_LIMIT_MS } from '../../tools/browser/waits.mjs';
 import { writeServiceWorker } from '../../tools/page_worker.mjs';
 
@@ -60,6 +60,30 @@ async function withServer(pageDir, body, options) {
 const TITLE = 'OpenGL Demo - Kestravo';
 
 export const cases = [
+  {
+    name: 'once visited, a link to a view opens offline, the frame\'s controls set as it says',
+    async run({ browser, pageDir }) {
+      await withServer(pageDir, async (server) => {
+        await withDemo({ browser, url: server.url }, async (page, problems) => {
+          await waitForWorker(page);
+          await server.stop();
+
+          await page.evaluate(() => {
+            location.hash = 'on=lighting-off,depth-test-off';
+          });
+          await page.reload({ waitUntil: 'load' });
+          await assertDemoStarted(page, TITLE);
+          const set = await page.evaluate(() => ({
+            stage: document.querySelector('#frame-controls input[name="stage"]:checked').value,
+            on: [...document.querySelectorAll('#frame-controls input[data-control]:checked')]
+              .map((input) => input.dataset.control),
+          }));
+          assert.deepEqual(set, { stage: '6', on: ['lighting-off', 'depth-test-off'] });
+          assert.deepEqual(problems, []);
+        });
+      });
+    },
+  },
   {
     name: 'once visited, the demo starts with its server gone, and comes back from a lost context',
     async run({ browser, pageDir }) {

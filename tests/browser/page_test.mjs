@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { brightness, grabCanvas, largestBlob } from '../../tools/browser/canvas.mjs';
 import { framesDrawn, openDemo, startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
 import { SkippedCase, startServer } from '../../tools/browser/launch.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH, CONTROLS_TEXT } from '../../tools/browser/program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH, CONTROLS_TEXT } from './expected_program.mjs';
 import { WAIT_LIMIT_MS } from '../../tools/browser/waits.mjs';
 
 export const CENTRE_X = (CANVAS_WIDTH - 1) / 2; // pixels

@@ -16,7 +16,7 @@ import {
 import { grabCanvas } from '../../tools/browser/canvas.mjs';
 import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
 import { PHONE, asPhone, touchScreen } from '../../tools/browser/phone.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
 
 // The buttons by their names, which are what they show: the key, and what it does as the
 // controls text says it.

@@ -1,11 +1,12 @@
 // Runs the browser tests against a built page folder and ends with the line "N passed, N
 // failed" (", N skipped" added when a case was skipped, each named above it with its reason):
-// page_test.mjs (the desktop), tour_test.mjs, the no-WebGL case, pause_test.mjs (the pause),
-// access_test.mjs (the keyboard alone, axe-core, layout shifts and the console; Chromium alone
-// measures layout shifts, and the others check that nothing moved), context_test.mjs (the WebGL
+// page_test.mjs (the desktop), tour_test.mjs (the frame's controls), the no-WebGL case,
+// pause_test.mjs (the pause), access_test.mjs (the keyboard alone, axe-core, layout shifts and
+// the console; Chromium alone measures layout shifts, and the others check that nothing
+// moved), context_test.mjs (the WebGL
 // context lost and given back) and offline_test.mjs (the page with its server gone, once
-// visited, and rebuilt) in Chromium, Firefox and WebKit, then phone_test.mjs in
-// Chromium alone (no other engine here can be made a phone or touched: WebDriver BiDi gives
+// visited, and rebuilt) in Chromium, Firefox and WebKit, then phone_test.mjs and the frame's
+// controls on a phone in Chromium alone (no other engine here can be made a phone or touched: WebDriver BiDi gives
 // Firefox neither, WebKitWebDriver gives WebKit no touch), with Chromium's own judgement of the
 // page as an app, and engines_test.mjs, which holds Firefox's and WebKit's canvases to
 // Chromium's. Given also the same page built without the batcher, it
@@ -38,7 +39,7 @@ import { chromiumCases as installCases, cases as offlineCases } from './offline_
 import { cases as desktopCases } from './page_test.mjs';
 import { cases as pauseCases } from './pause_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
-import { cases as tourCases } from './tour_test.mjs';
+import { phoneCases as tourPhoneCases, cases as tourCases } from './tour_test.mjs';
 import { ENGINES, SkippedCase, launchBrowser, startServer } from '../../tools/browser/launch.mjs';
 import { startNotingRequests, unansweredRequests } from '../../tools/browser/requests.mjs';
 
@@ -52,6 +53,7 @@ const CLOSE_LIMIT_MS = 30000; // for a browser to close when asked, before it is
 const GROUPS = [
   { name: 'desktop', cases: desktopCases, engines: ENGINES },
   { name: 'tour', cases: tourCases, engines: ENGINES },
+  { name: 'tour', cases: tourPhoneCases, engines: ['chromium'] },
   { name: 'pause', cases: pauseCases, engines: ENGINES },
   { name: 'access', cases: accessCases, engines: ENGINES },
   { name: 'phone', cases: phoneCases, engines: ['chromium'] },

@@ -37,8 +37,8 @@ TEST(ScreenshotTool, TakesTheEarliestFramesWithoutInput) {
     const Image secondAgain = stoppedAt(2);
     const Image third = stoppedAt(3);
     for (const Image *picture : {&first, &second, &secondAgain, &third}) {
-        ASSERT_EQ(picture->width, MAIN_WINDOW_WIDTH);
-        ASSERT_EQ(picture->height, MAIN_WINDOW_HEIGHT);
+        ASSERT_EQ(picture->width, EXPECTED_WINDOW_WIDTH);
+        ASSERT_EQ(picture->height, EXPECTED_WINDOW_HEIGHT);
         EXPECT_FALSE(isBlack(*picture));
     }
     EXPECT_EQ(countDifferentPixels(second, secondAgain, CHANNEL_TOLERANCE), 0);

@@ -24,8 +24,8 @@ struct Drag {
     unsigned int button;
 };
 
-const int MID_X = MAIN_WINDOW_WIDTH / 2;
-const int MID_Y = MAIN_WINDOW_HEIGHT / 2;
+const int MID_X = EXPECTED_WINDOW_WIDTH / 2;
+const int MID_Y = EXPECTED_WINDOW_HEIGHT / 2;
 const unsigned int LEFT = 1, MIDDLE = 2, RIGHT = 3;
 
 struct TurnCase {

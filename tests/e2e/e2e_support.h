@@ -18,8 +18,8 @@ void writeTestTextures(const std::string &dir);
 
 // The centre of the picture, window pixels from the left and from the top: whatever lies
 // straight ahead of the eye appears there.
-constexpr double CENTRE_X = (MAIN_WINDOW_WIDTH - 1) / 2.0;
-constexpr double CENTRE_Y = (MAIN_WINDOW_HEIGHT - 1) / 2.0;
+constexpr double CENTRE_X = (EXPECTED_WINDOW_WIDTH - 1) / 2.0;
+constexpr double CENTRE_Y = (EXPECTED_WINDOW_HEIGHT - 1) / 2.0;
 
 // The focal length in pixels: the 45-degree vertical field of view across the window's
 // height. A point seen at an angle a off the line of sight is focalLength() * tan(a) pixels
@@ -47,13 +47,31 @@ double earthTurn(Rgb pixel);
 // How far the eye is from the Earth's centre, in world units, judged from the size of its disc.
 double distanceToEarth(const Blob &earth);
 
+// --- The window as the desktop knows it ---------------------------------------------------
+
+// Checks the window's WM_CLASS against the desktop entry (data/kestravo.desktop): the instance
+// is the command it runs, the class the one it names as StartupWMClass, so that a desktop ties
+// the window to the entry, its name and its icon.
+void expectTheDesktopEntrysClass(Display *display, Window window);
+// Checks the window's icon: a picture of each size a window list draws (16, 32 and 48
+// pixels), opaque, each the installed icon of that size, or the largest one scaled down.
+void expectTheInstalledIcon(Display *display, Window window);
+
 // --- The running program ------------------------------------------------------------------
+
+// What the program says, alone on its last line, when its window is destroyed from outside.
+constexpr char WINDOW_DESTROYED_MESSAGE[] =
+    "kestravo: the window was destroyed by another program\n";
 
 // The program's fixture, with the scene drawn in the test textures.
 class SceneTest : public KestravoTest {
   protected:
     // Starts kestravo in a new scratch folder holding the test textures.
-    void startWithTestTextures();
+    void startWithTestTextures(const KestravoLaunch &how = {});
     // The Earth's disc as it is now.
     Blob earth();
+    // Destroys the window from outside, as `xdotool windowclose` does, and checks that the
+    // program ends at once, with status 1 and its message on standard error, which it was
+    // started to write into errorFile.
+    void expectTheEndWhenTheWindowIsDestroyed(const std::string &errorFile);
 };

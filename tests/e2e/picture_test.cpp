@@ -82,7 +82,7 @@ TEST_F(Picture, FacingWorldMinusXShowsTheSunAndItsGlow) {
 
     // Nothing moves that way, so no change of picture tells when the frame has come: wait for
     // the light at the centre instead.
-    int cx = MAIN_WINDOW_WIDTH / 2, cy = MAIN_WINDOW_HEIGHT / 2;
+    int cx = EXPECTED_WINDOW_WIDTH / 2, cy = EXPECTED_WINDOW_HEIGHT / 2;
     Image image;
     waitUntilPicture([&](const Image &p) { return pixelAt(p, cx, cy).g >= 240; }, &image);
 

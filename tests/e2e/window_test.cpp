@@ -34,15 +34,15 @@ class WindowSeenFromX : public KestravoTest, public testing::WithParamInterface<
 TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
     ASSERT_NO_FATAL_FAILURE(startWithArgs());
 
-    EXPECT_EQ(windowTitle(display, window), MAIN_WINDOW_TITLE);
+    EXPECT_EQ(windowTitle(display, window), EXPECTED_TITLE);
     Geometry geometry;
     ASSERT_TRUE(windowGeometry(display, window, &geometry));
-    EXPECT_EQ(geometry.width, MAIN_WINDOW_WIDTH);
-    EXPECT_EQ(geometry.height, MAIN_WINDOW_HEIGHT);
+    EXPECT_EQ(geometry.width, EXPECTED_WINDOW_WIDTH);
+    EXPECT_EQ(geometry.height, EXPECTED_WINDOW_HEIGHT);
     // No window manager moves it on this screen, so it lands where the program asked.
-    EXPECT_EQ(geometry.x, MAIN_WINDOW_X);
-    EXPECT_EQ(geometry.y, MAIN_WINDOW_Y);
-    EXPECT_EQ(listWindows(display, MAIN_WINDOW_TITLE).size(), 1u) << "more than one window";
+    EXPECT_EQ(geometry.x, EXPECTED_WINDOW_X);
+    EXPECT_EQ(geometry.y, EXPECTED_WINDOW_Y);
+    EXPECT_EQ(listWindows(display, EXPECTED_TITLE).size(), 1u) << "more than one window";
 }
 
 TEST_P(WindowSeenFromX, RunsUntilTheWindowIsClosed) {
@@ -87,3 +87,24 @@ TEST_F(NoDisplayToReach, TheWaitForTheWindowEndsWithTheProgram) {
 }
 
 } // namespace
+
+// What a desktop reads from the window beyond its title: the class that ties it to the
+// installed desktop entry, and the icon that window lists show. And a window destroyed by
+// another program, as `xdotool windowclose` does it, ends the program at once, saying so,
+// rather than leaving it drawing into nothing.
+using WindowOnTheDesktop = SceneTest;
+
+TEST_F(WindowOnTheDesktop, CarriesTheEntrysClassAndTheInstalledIcon) {
+    ASSERT_NO_FATAL_FAILURE(startWithTestTextures());
+
+    expectTheDesktopEntrysClass(display, window);
+    expectTheInstalledIcon(display, window);
+}
+
+TEST_F(WindowOnTheDesktop, DestroyedFromOutsideEndsTheProgram) {
+    KestravoLaunch how;
+    how.errorFile = scratchDir() + "/stderr.txt";
+    ASSERT_NO_FATAL_FAILURE(startWithTestTextures(how));
+
+    expectTheEndWhenTheWindowIsDestroyed(how.errorFile);
+}

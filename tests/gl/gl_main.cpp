@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
         }
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
+        glutInitWindowSize(EXPECTED_WINDOW_WIDTH, EXPECTED_WINDOW_HEIGHT);
         glutCreateWindow("kestravo gl tests");
         glContextReady = true;
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const int WIDTH = MAIN_WINDOW_WIDTH, HEIGHT = MAIN_WINDOW_HEIGHT; // pixels
+const int WIDTH = EXPECTED_WINDOW_WIDTH, HEIGHT = EXPECTED_WINDOW_HEIGHT; // pixels
 
 // Fixture images in solid colours, so that each thing on screen can be told by its colour.
 const Rgb STARS_BLUE = {0, 0, 160};

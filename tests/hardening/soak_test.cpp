@@ -115,7 +115,7 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
     ASSERT_TRUE(settle());
     resizeWindow(display, window, 1, 1);
     ASSERT_TRUE(settle());
-    resizeWindow(display, window, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
+    resizeWindow(display, window, EXPECTED_WINDOW_WIDTH, EXPECTED_WINDOW_HEIGHT);
 
     std::mt19937 random(SEED);
     const double run = runSeconds();
@@ -134,7 +134,7 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
                                << " s";
         // Every sample is taken at the starting size, once a few frames have been drawn at
         // it, so that the window's buffers weigh the same in all of them.
-        resizeWindow(display, window, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
+        resizeWindow(display, window, EXPECTED_WINDOW_WIDTH, EXPECTED_WINDOW_HEIGHT);
         ASSERT_TRUE(settle()) << "kestravo " << state();
         last = residentKiB(process.pid);
         ASSERT_GT(last, 0);
@@ -164,12 +164,12 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
     // Still answering: a half turn changes the picture by far more than the animation alone.
     const unsigned rightButton = 3;
     releaseButton(display, rightButton);
-    resizeWindow(display, window, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
+    resizeWindow(display, window, EXPECTED_WINDOW_WIDTH, EXPECTED_WINDOW_HEIGHT);
     focusWindow(display, window);
     Image before, after;
     ASSERT_TRUE(waitUntilPicture(
         [](const Image &p) {
-            return p.width == MAIN_WINDOW_WIDTH && p.height == MAIN_WINDOW_HEIGHT;
+            return p.width == EXPECTED_WINDOW_WIDTH && p.height == EXPECTED_WINDOW_HEIGHT;
         },
         &before));
     // Frames at the new size, then two pictures as many frames apart as the turn is given.
@@ -186,7 +186,7 @@ TEST_F(Soak, RandomInputForMinutesNeitherCrashesNorGrowsAndStillAnswers) {
         const long byAnimation = countDifferentPixels(before, settled, tolerance);
         ASSERT_TRUE(typeText(display, std::string(36, 'd'))); // 36 turns of 5 degrees
         const long enough =
-            std::max(3 * byAnimation, long{MAIN_WINDOW_WIDTH * MAIN_WINDOW_HEIGHT / 4});
+            std::max(3 * byAnimation, long{EXPECTED_WINDOW_WIDTH * EXPECTED_WINDOW_HEIGHT / 4});
         bool answered = waitUntilPicture(
             [&](const Image &p) { return countDifferentPixels(settled, p, tolerance) > enough; },
             &after);

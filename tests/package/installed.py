@@ -1,7 +1,8 @@
-"""What the checks of an installed kestravo share: the texts the program shows, read from its
-source, and the judgement of a picture of its window. The package tests (package_test.py) and
-the Debian package's own test (debian/tests/) both use them, so both look for the same thing.
-Standard library only, since the Debian test runs with nothing of the build at hand.
+"""What the checks of an installed kestravo share: the texts the program must show, as the
+tests hold them, and the judgement of a picture of its window. The package tests
+(package_test.py) and the Debian package's own test (debian/tests/) both use them, so both look
+for the same thing. Standard library only, since the Debian test runs with nothing of the build
+at hand.
 """
 
 import ast
@@ -9,10 +10,10 @@ import os
 import re
 
 
-def program_text(source_dir, name):
-    """A text constant of the program, read from src/app/app.h, where the program prints it
-    from: the C string literals after `name[] =`, joined, with their escapes decoded."""
-    with open(os.path.join(source_dir, "src", "app", "app.h")) as header:
+def expected_text(source_dir, name):
+    """A text the program must show, as the tests hold it in tests/support/expected_program.h:
+    the C string literals after `name[] =`, joined, with their escapes decoded."""
+    with open(os.path.join(source_dir, "tests", "support", "expected_program.h")) as header:
         definition = re.search(r"\b%s\[\]\s*=(.*?);" % name, header.read(), re.S).group(1)
     literals = re.findall(r'"((?:[^"\\]|\\.)*)"', definition)
     return "".join(ast.literal_eval('"%s"' % literal) for literal in literals)

@@ -108,7 +108,7 @@ class Work:
         self.packages = os.path.dirname(self.source)  # where dpkg-buildpackage puts them
         self.deb_root = os.path.join(self.dir, "deb-root")
         self.prefix = os.path.join(self.dir, "prefix")
-        self.controls = installed.program_text(args.source_dir, "CONTROLS_TEXTS")
+        self.controls = installed.expected_text(args.source_dir, "EXPECTED_CONTROLS_TEXT")
 
     def one(self, pattern):
         found = glob.glob(os.path.join(self.packages, pattern))
@@ -349,6 +349,8 @@ EXPECTED_LICENSES = [
     ("data/earth.bmp", {"NASA-not-copyrighted"}),
     # Cut from screenshots, which show the NASA map on the Earth.
     ("data/icons/256x256/kestravo.png", {"Expat", "NASA-not-copyrighted"}),
+    # The same pixels, built into the program for its window.
+    ("src/app/window_icon.h", {"Expat", "NASA-not-copyrighted"}),
 ]
 
 

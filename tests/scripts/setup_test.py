@@ -73,7 +73,8 @@ NOT_FOR_RUNNING = {"build-essential", "dpkg-dev", "clang", "libclang-rt-dev", "v
                    "appstream", "desktop-file-utils", "stress-ng", "emscripten", "chromium",
                    "firefox-esr", "webkit2gtk-driver", "nodejs", "npm", "apitrace",
                    "apitrace-tracers", "debhelper", "mmdebstrap", "uidmap", "autopkgtest", "piuparts", "g++-mingw-w64-x86-64",
-                   "gcc-mingw-w64-x86-64", "zip", "wine", "wine64"}
+                   "gcc-mingw-w64-x86-64", "zip", "wine", "wine64", "mutter",
+                   "xwayland", "dbus-daemon"}
 
 
 class SetupScript:

@@ -1,12 +1,12 @@
-// Small helpers shared by every kind of test: the program's controls text, colours, bitmap
-// files made to order and the scene's three images written under the program's names, files
-// written and read whole, a scratch folder that cleans up after itself, and a change of the
-// current folder for the length of a test. The program reads its images from its current
-// folder, so most tests need the last two. (The fixture that runs the real program is in
-// kestravo_test.h.)
+// Small helpers shared by every kind of test: the controls text the program must print,
+// colours, bitmap files made to order and the scene's three images written under the program's
+// names, files written and read whole, a scratch folder that cleans up after itself, and a
+// change of the current folder for the length of a test. The program reads its images from its
+// current folder, so most tests need the last two. (The fixture that runs the real program is
+// in kestravo_test.h.)
 #pragma once
 
-#include "app/app.h"
+#include "expected_program.h"
 #include "scene/scene.h"
 
 #include <functional>
@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-// Everything the program prints when it starts, in one piece.
+// Everything the program must print when it starts, in one piece (expected_program.h).
 inline std::string controlsText() {
-    std::string text;
-    for (const char *piece : CONTROLS_TEXTS) {
-        text += piece;
-    }
-    return text;
+    return EXPECTED_CONTROLS_TEXT;
 }
 
 struct Rgb {

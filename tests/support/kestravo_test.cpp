@@ -33,6 +33,23 @@ struct ProcessDisplay {
     }
 };
 
+// The process's own GNOME desktop, ended when the process ends, like the display above.
+struct ProcessDesktop {
+    PrivateDesktop desktop;
+    std::string error;
+    bool ready = false;
+    ProcessDesktop() {
+        ready = startPrivateDesktop(&desktop, WAIT_TIMEOUT, &error);
+        if (ready) {
+            setenv("DISPLAY", desktop.name.c_str(), 1);
+            setenv("XAUTHORITY", desktop.authority.c_str(), 1);
+        }
+    }
+    ~ProcessDesktop() {
+        stopPrivateDesktop(&desktop);
+    }
+};
+
 // The one connection of this process to its display, open until the process ends.
 Display *sharedConnection(std::string *error) {
     static std::string openError;
@@ -49,11 +66,21 @@ bool usePrivateDisplay(std::string *error) {
     return display.ready;
 }
 
+bool usePrivateGnomeDesktop(std::string *error) {
+    static ProcessDesktop desktop;
+    *error = desktop.error;
+    return desktop.ready;
+}
+
 // --- Starting and ending ------------------------------------------------------------------
+
+bool KestravoTest::useDisplay(std::string *error) {
+    return usePrivateDisplay(error);
+}
 
 void KestravoTest::SetUp() {
     std::string error;
-    ASSERT_TRUE(usePrivateDisplay(&error)) << error;
+    ASSERT_TRUE(useDisplay(&error)) << error;
     display = sharedConnection(&error);
     ASSERT_NE(display, nullptr) << error;
 }
@@ -91,7 +118,7 @@ void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
     how_ = how;
     swapLog_ = scratchDir() + "/frames.log";
     // Only a window that was not there before is this start's.
-    std::vector<Window> before = listWindows(display, MAIN_WINDOW_TITLE);
+    std::vector<Window> before = listWindows(display, EXPECTED_TITLE);
 
     Launch launch;
     std::vector<std::string> command = how.runner;
@@ -102,6 +129,7 @@ void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
     launch.workDir = dir;
     launch.output = how.output;
     launch.outputFile = how.outputFile;
+    launch.errorFile = how.errorFile;
     launch.winePrefix = how.winePrefix;
     useSwapClock(&launch, swapLog_);
     launch.environment.insert(launch.environment.end(), how.environment.begin(),
@@ -112,7 +140,7 @@ void KestravoTest::start(const std::string &dir, const KestravoLaunch &how) {
 
     // Wine makes its prefix on the first start there, which takes far longer than any wait.
     const double timeout = how.winePrefix.empty() ? how.timeout : WINE_START_TIMEOUT;
-    window = waitForWindow(display, MAIN_WINDOW_TITLE, before, timeout, &process);
+    window = waitForWindow(display, EXPECTED_TITLE, before, timeout, &process);
     ASSERT_NE(window, 0u) << "no window appeared; kestravo " << state();
     ASSERT_TRUE(waitForFramesSwapped(FIRST_FRAMES, timeout))
         << "no frame was drawn; kestravo " << state();

@@ -8,7 +8,7 @@
 // ended, its window is gone and its scratch folders are removed before the next test begins.
 #pragma once
 
-#include "app/app.h"
+#include "expected_program.h"
 #include "helpers.h"
 #include "xdrive/xdrive.h"
 
@@ -26,6 +26,9 @@ constexpr double WAIT_TIMEOUT = 60.0; // seconds
 // Points DISPLAY at a private X display, started on the first call in this process and ended
 // with the process. False, with the reason, if none could be started.
 bool usePrivateDisplay(std::string *error);
+// The same on a private GNOME desktop: Xwayland under GNOME's compositor (xdrive.h). A process
+// uses one kind of display or the other, never both.
+bool usePrivateGnomeDesktop(std::string *error);
 
 // How the fixture starts kestravo: what xdrive's Launch says for any program, in the terms a
 // test needs.
@@ -36,6 +39,7 @@ struct KestravoLaunch {
     std::vector<std::string> runner; // a command to run it under (valgrind and its options)
     Output output = Output::Pipe;    // where its standard output goes
     std::string outputFile;          // for Output::File
+    std::string errorFile;           // where its standard error goes; empty for ours
     double timeout = WAIT_TIMEOUT;   // for its window and its first frames
     // "NAME=value" settings for it, beside the swap clock's own (KESTRAVO_SWAP_STOP_AT...)
     std::vector<std::string> environment;
@@ -45,6 +49,9 @@ class KestravoTest : public testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Points DISPLAY at the display the test runs on: a private Xvfb, unless a fixture says
+    // otherwise.
+    virtual bool useDisplay(std::string *error);
 
     // Starts kestravo in dir, waits for its window and its first frames, and gives the window
     // the keyboard focus and the pointer. Use it through ASSERT_NO_FATAL_FAILURE. A test may

@@ -58,8 +58,8 @@ class UnderWine : public SceneTest {
         pause();
         EXPECT_TRUE(typeText(display, keys));
         for (const Drag &drag : drags) {
-            dragInWindow(display, window, MAIN_WINDOW_WIDTH / 2, MAIN_WINDOW_HEIGHT / 2, drag.dx,
-                         drag.dy, drag.button);
+            dragInWindow(display, window, EXPECTED_WINDOW_WIDTH / 2, EXPECTED_WINDOW_HEIGHT / 2,
+                         drag.dx, drag.dy, drag.button);
         }
         // The input needs a few frames to be taken: the frame being drawn may miss them.
         EXPECT_LT(framesSwapped() + 10, COMPARED_FRAME) << "the input came too late";
@@ -103,20 +103,20 @@ TEST_F(UnderWine, PrintsTheControlsAndEndsWithStatusZeroWhenClosed) {
 TEST_F(UnderWine, OpensOneWindowTitledAndSizedAsOnLinux) {
     ASSERT_NO_FATAL_FAILURE(start(scratchDir(), launchOf(Build::Windows)));
 
-    EXPECT_EQ(windowTitle(display, window), MAIN_WINDOW_TITLE);
-    EXPECT_EQ(listWindows(display, MAIN_WINDOW_TITLE).size(), 1u) << "more than one window";
+    EXPECT_EQ(windowTitle(display, window), EXPECTED_TITLE);
+    EXPECT_EQ(listWindows(display, EXPECTED_TITLE).size(), 1u) << "more than one window";
     Geometry geometry;
     ASSERT_TRUE(windowGeometry(display, window, &geometry));
-    EXPECT_EQ(geometry.width, MAIN_WINDOW_WIDTH);
-    EXPECT_EQ(geometry.height, MAIN_WINDOW_HEIGHT);
+    EXPECT_EQ(geometry.width, EXPECTED_WINDOW_WIDTH);
+    EXPECT_EQ(geometry.height, EXPECTED_WINDOW_HEIGHT);
     // Windows puts the window's frame, its border and title bar, at the place asked for; the X
     // window that Wine makes is the drawing area inside it, a border's width to the right and
     // a title bar's height lower.
     const int frameMost = 40; // pixels: more than any border or title bar of Wine's
-    EXPECT_GE(geometry.x, MAIN_WINDOW_X);
-    EXPECT_LE(geometry.x, MAIN_WINDOW_X + frameMost);
-    EXPECT_GT(geometry.y, MAIN_WINDOW_Y) << "no room for the title bar";
-    EXPECT_LE(geometry.y, MAIN_WINDOW_Y + frameMost);
+    EXPECT_GE(geometry.x, EXPECTED_WINDOW_X);
+    EXPECT_LE(geometry.x, EXPECTED_WINDOW_X + frameMost);
+    EXPECT_GT(geometry.y, EXPECTED_WINDOW_Y) << "no room for the title bar";
+    EXPECT_LE(geometry.y, EXPECTED_WINDOW_Y + frameMost);
 }
 
 // --- The same picture as the Linux program's -------------------------------------------------

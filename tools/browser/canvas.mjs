@@ -1,5 +1,7 @@
-// The canvas read back as pixels, as the page shows it, and what the tests look for in it: how
-// bright a pixel is, and the largest group of touching pixels of a kind (the Earth, the sun).
+// The canvas read back as pixels, as the page shows it, the pictures it is held to, and what
+// the tests look for in them: how bright a pixel is, and the largest group of touching pixels
+// of a kind (the Earth, the sun).
+import fs from 'node:fs';
 import { PNG } from 'pngjs';
 import { CANVAS_WIDTH } from './program.mjs';
 
@@ -8,7 +10,16 @@ import { CANVAS_WIDTH } from './program.mjs';
 export async function grabCanvas(page) {
   const box = await (await page.$('#canvas')).boundingBox();
   const scale = CANVAS_WIDTH / box.width / (await page.evaluate(() => window.devicePixelRatio));
-  const png = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png', clip: { ...box, scale } })));
+  return pixelsOf(Buffer.from(await page.screenshot({ type: 'png', clip: { ...box, scale } })));
+}
+
+// A PNG file's pixels, in the same form: a picture of the docs that the canvas is held to.
+export function readPicture(file) {
+  return pixelsOf(fs.readFileSync(file));
+}
+
+function pixelsOf(pngBytes) {
+  const png = PNG.sync.read(pngBytes);
   return {
     width: png.width,
     height: png.height,

@@ -39,16 +39,19 @@ void sleepSeconds(double seconds) {
 
 // The child's side of startProcess, between fork and exec: only async-signal-safe calls.
 [[noreturn]] static void execChild(const Launch &launch, char *const argv[], char *const envp[],
-                                   int outputFd, int reportFd, pid_t parent) {
+                                   int outputFd, int errorFd, int reportFd, pid_t parent) {
     // A caller that dies (a crashed test, one killed at its timeout) takes the program with it,
     // rather than leaving a window on the screen to get in the way of the next one.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+    if (launch.endsWithCaller && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) {
         failChild(reportFd, "prctl");
     }
     if (!launch.workDir.empty() && chdir(launch.workDir.c_str()) != 0) {
         failChild(reportFd, "chdir");
     }
     if (outputFd >= 0 && dup2(outputFd, STDOUT_FILENO) < 0) {
+        failChild(reportFd, "dup2");
+    }
+    if (errorFd >= 0 && dup2(errorFd, STDERR_FILENO) < 0) {
         failChild(reportFd, "dup2");
     }
     execve(argv[0], argv, envp);
@@ -198,6 +201,21 @@ Process startProcess(const Launch &launch, std::string *error) {
         }
     }
 
+    int childError = -1;
+    if (!launch.errorFile.empty()) {
+        childError = open(launch.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (childError < 0) {
+            *error = launch.errorFile + ": " + std::strerror(errno);
+            if (childOutput >= 0) {
+                close(childOutput);
+            }
+            if (outputPipe[0] >= 0) {
+                close(outputPipe[0]);
+            }
+            return process;
+        }
+    }
+
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         *error = std::string("pipe: ") + std::strerror(errno);
@@ -207,11 +225,14 @@ Process startProcess(const Launch &launch, std::string *error) {
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        execChild(launch, argv.data(), envp.data(), childOutput, report[1], parent);
+        execChild(launch, argv.data(), envp.data(), childOutput, childError, report[1], parent);
     }
     close(report[1]);
     if (childOutput >= 0) {
         close(childOutput);
+    }
+    if (childError >= 0) {
+        close(childError);
     }
     if (pid < 0) {
         *error = std::string("fork: ") + std::strerror(errno);

@@ -163,3 +163,72 @@ void closeWindow(Display *display, Window window) {
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
 }
+
+void askWindowManagerToClose(Display *display, Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // the request comes from a pager or taskbar, a user's tool
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XSync(display, False);
+}
+
+void destroyWindow(Display *display, Window window) {
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
+bool windowClass(Display *display, Window window, std::string *instance, std::string *className) {
+    XClassHint hint = {};
+    if (XGetClassHint(display, window, &hint) == 0) {
+        return false;
+    }
+    *instance = hint.res_name != nullptr ? hint.res_name : "";
+    *className = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return true;
+}
+
+std::vector<IconPicture> windowIcon(Display *display, Window window) {
+    std::vector<IconPicture> pictures;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char *data = nullptr;
+    // As many 32-bit values as an icon can hold: the property is read whole.
+    const long mostValues = 1L << 24;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                           mostValues, False, XA_CARDINAL, &type, &format, &count, &left,
+                           &data) != Success ||
+        data == nullptr) {
+        return pictures;
+    }
+    // Format 32 comes as C longs, whatever their size; each value is 0xAARRGGBB.
+    const unsigned long *values = reinterpret_cast<const unsigned long *>(data);
+    unsigned long at = 0;
+    while (format == 32 && at + 2 <= count) {
+        const unsigned long width = values[at], height = values[at + 1];
+        if (width == 0 || height == 0 || width * height > count - at - 2) {
+            break; // a malformed list: what follows cannot be read
+        }
+        IconPicture picture;
+        picture.image.width = static_cast<int>(width);
+        picture.image.height = static_cast<int>(height);
+        for (unsigned long i = 0; i < width * height; ++i) {
+            const unsigned long argb = values[at + 2 + i];
+            picture.opaque = picture.opaque && (argb >> 24 & 0xff) == 0xff;
+            picture.image.rgb.push_back(static_cast<unsigned char>(argb >> 16 & 0xff));
+            picture.image.rgb.push_back(static_cast<unsigned char>(argb >> 8 & 0xff));
+            picture.image.rgb.push_back(static_cast<unsigned char>(argb & 0xff));
+        }
+        pictures.push_back(picture);
+        at += 2 + width * height;
+    }
+    XFree(data);
+    return pictures;
+}

@@ -42,7 +42,8 @@ struct Launch {
     std::vector<std::string> args; // arguments after argv[0]
     std::string workDir;           // current directory of the program; empty keeps ours
     Output output = Output::Inherit;
-    std::string outputFile;               // for Output::File
+    std::string outputFile; // for Output::File
+    std::string errorFile;  // where its standard error goes, created or truncated; empty: ours
     std::vector<std::string> environment; // "NAME=value" settings on top of our own
     // A Windows program is run under Wine, in this Wine prefix (the folder of its own C: drive
     // and registry, made on the first start); empty for a program of this system.
@@ -54,6 +55,9 @@ struct Launch {
     // since the console shows its path. The program is then a process of Wine's, no child of
     // the caller's: drawingProcessId finds it.
     std::string wineDesktop;
+    // Whether the program is killed when the thread that started it ends (see startProcess).
+    // Off only for one that ends by other means, and must be let end in its own way.
+    bool endsWithCaller = true;
 };
 constexpr char WINE_DESKTOP_TITLE[] = "Kestravo - Wine desktop";
 
@@ -68,7 +72,8 @@ struct Process {
 };
 
 // Starts the program. On failure pid stays -1 and error says why. The program is killed when
-// the thread that started it ends, so a crashed or killed caller never leaves it running.
+// the thread that started it ends, so a crashed or killed caller never leaves it running
+// (unless the launch says otherwise).
 Process startProcess(const Launch &launch, std::string *error);
 // True while the process has not ended; reaps it once it has. A process that is not the
 // caller's child (known by its id alone) counts as running while it exists and is not a
@@ -157,6 +162,27 @@ bool startPrivateDisplay(PrivateDisplay *display, double timeoutSeconds, std::st
 // Asks the server to end, so that it removes its socket and lock file, and reaps it.
 void stopPrivateDisplay(PrivateDisplay *display);
 
+// A private GNOME desktop: GNOME's compositor, mutter, headless, with one virtual monitor, and
+// its Xwayland for X clients, as a GNOME session on Wayland runs X programs. It runs in a D-Bus
+// session of its own (dbus-run-session), with a runtime folder, a Wayland display and settings
+// of its own (in memory), so that it never touches the user's session.
+struct PrivateDesktop {
+    Process session;        // dbus-run-session, with mutter under it
+    pid_t compositor = -1;  // mutter
+    pid_t holder = -1;      // the command mutter runs: the desktop lasts as long as it does
+    std::string name;       // Xwayland's display, ":N", for DISPLAY
+    std::string authority;  // the file of its key, for XAUTHORITY: Xwayland asks for it
+    std::string runtimeDir; // the compositor's XDG_RUNTIME_DIR, removed when it ends
+};
+// Starts the desktop and waits until its Xwayland takes clients. The desktop ends when
+// stopPrivateDesktop ends it, or, at the latest, a second after the calling process. False,
+// with the reason, if it is not ready within the timeout.
+bool startPrivateDesktop(PrivateDesktop *desktop, double timeoutSeconds, std::string *error,
+                         int screenWidth = PRIVATE_SCREEN_WIDTH,
+                         int screenHeight = PRIVATE_SCREEN_HEIGHT);
+// Ends the desktop, the compositor, Xwayland and the D-Bus session, and removes its folder.
+void stopPrivateDesktop(PrivateDesktop *desktop);
+
 // --- Display and windows ------------------------------------------------------------------
 
 // Opens the display named by DISPLAY and checks for XTest. Installs an X error handler that
@@ -191,6 +217,15 @@ std::string windowTitle(Display *display, Window window);
 void resizeWindow(Display *display, Window window, int width, int height);
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the window.
 void closeWindow(Display *display, Window window);
+// Asks the window manager to close the window (_NET_CLOSE_WINDOW), as a taskbar or a pager
+// does; the window manager then closes it in its own way. Nothing happens without one.
+void askWindowManagerToClose(Display *display, Window window);
+// Destroys the window from outside, as `xdotool windowclose` and some window managers do,
+// without asking its program.
+void destroyWindow(Display *display, Window window);
+
+// The window's WM_CLASS: its instance and class names; false if it has none.
+bool windowClass(Display *display, Window window, std::string *instance, std::string *className);
 
 // --- Input --------------------------------------------------------------------------------
 
@@ -227,6 +262,13 @@ bool writePng(const std::string &path, const Image &image, std::string *error);
 // Reads a PNG of any kind into RGB (alpha and transparency dropped against black); an empty
 // image, with the reason, if it cannot be read.
 Image readPng(const std::string &path, std::string *error);
+// The pictures of the window's icon (_NET_WM_ICON), in the order the property lists them;
+// opaque is false if any pixel of one is not fully opaque. None when the window has no icon.
+struct IconPicture {
+    Image image;
+    bool opaque = true;
+};
+std::vector<IconPicture> windowIcon(Display *display, Window window);
 // True if every pixel is black, as before the first frame is drawn.
 bool isBlack(const Image &image);
 // Waits for the window to show a picture that is not all black (the first frame). Returns it,
