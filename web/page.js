@@ -63,11 +63,12 @@ var Module = (function () {
     print: function (line) {
       output.textContent += line + '\n';
     },
-    // What goes to its standard error: the GL emulation's notes that it is at work, which are
-    // expected in every run and tell a visitor nothing, go to the console's debug level, out
-    // of sight unless asked for; anything else is an error.
+    // What goes to its standard error: the GL emulation's notes that it is at work ("WARNING:
+    // using emscripten GL emulation...", three at the start), which come in every run and are
+    // no fault, go to the console's debug level, out of sight unless asked for; anything else
+    // is an error.
     printErr: function (line) {
-      if (/^WARNING: using emscripten GL emulation/.test(line)) {
+      if (/^WARNING: using emscripten GL /.test(line)) {
         console.debug(line);
       } else {
         console.error(line);

@@ -1,21 +1,23 @@
 // Runs the browser tests against a built page folder and ends with the line "N passed, N
 // failed" (", N skipped" added when a case was skipped, each named above it with its reason):
-// page_test.mjs (the desktop), tour_test.mjs (the frame's controls), density_test.mjs (screens
-// of other densities, where the engine can emulate one), the no-WebGL case and context_test.mjs (the WebGL
-// context lost and given back) and offline_test.mjs (the page with its server gone, once
-// visited, and rebuilt) in Chromium, Firefox and WebKit, then phone_test.mjs and the frame's
-// controls on a phone in Chromium alone (no other engine here can be made a phone or touched: WebDriver BiDi gives
-// Firefox neither, WebKitWebDriver gives WebKit no touch), with Chromium's own judgement of the
-// page as an app, and engines_test.mjs, which holds Firefox's and WebKit's canvases to
-// Chromium's. Given also the same page built without the batcher, it
-// runs batch_test.mjs as well, which compares the two.
+// page_test.mjs (the desktop), tour_test.mjs (the frame's controls), the no-WebGL case,
+// pause_test.mjs (the pause), access_test.mjs (the keyboard alone, axe-core, layout shifts and
+// the console; Chromium alone measures layout shifts, and the others check that nothing
+// moved), density_test.mjs (screens of other densities, where the engine can emulate one),
+// context_test.mjs (the WebGL context lost and given back) and offline_test.mjs (the page with
+// its server gone, once visited, and rebuilt) in Chromium, Firefox and WebKit; then
+// phone_test.mjs and the frame's controls on a phone in Chromium alone (no other engine here
+// can be made a phone or touched: WebDriver BiDi gives Firefox neither, WebKitWebDriver gives
+// WebKit no touch), with Chromium's own judgement of the page as an app; and engines_test.mjs,
+// which holds Firefox's and WebKit's canvases to Chromium's. Given also the same page built
+// without the batcher, it runs batch_test.mjs as well, which compares the two.
 //
 //   node run.mjs [--group NAME]... [--engine NAME]... PAGE_DIR [UNBATCHED_PAGE_DIR]
 //
 // PAGE_DIR is the folder that scripts/web.sh --build prints; UNBATCHED_PAGE_DIR is
 // unbatched-page/ beside it, built by the target kestravo-web-unbatched. --group runs only the
-// named groups of cases (desktop, tour, phone, density, context, offline, engines, batch), --engine only
-// the named engines (chromium, firefox, webkit).
+// named groups of cases (desktop, tour, pause, access, phone, density, context, offline,
+// engines, batch), --engine only the named engines (chromium, firefox, webkit).
 //
 // Every case runs in a fresh profile of its browser and a tab of its own, under a deadline of
 // its own. A case that passes its
@@ -29,12 +31,14 @@
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { cases as accessCases } from './access_test.mjs';
 import { cases as batchCases } from './batch_test.mjs';
 import { cases as contextCases } from './context_test.mjs';
 import { cases as densityCases } from './density_test.mjs';
 import { cases as engineCases } from './engines_test.mjs';
 import { chromiumCases as installCases, cases as offlineCases } from './offline_test.mjs';
 import { cases as desktopCases } from './page_test.mjs';
+import { cases as pauseCases } from './pause_test.mjs';
 import { cases as phoneCases } from './phone_test.mjs';
 import { phoneCases as tourPhoneCases, cases as tourCases } from './tour_test.mjs';
 import { ENGINES, SkippedCase, launchBrowser, startServer } from '../../tools/browser/launch.mjs';
@@ -51,6 +55,8 @@ const GROUPS = [
   { name: 'desktop', cases: desktopCases, engines: ENGINES },
   { name: 'tour', cases: tourCases, engines: ENGINES },
   { name: 'tour', cases: tourPhoneCases, engines: ['chromium'] },
+  { name: 'pause', cases: pauseCases, engines: ENGINES },
+  { name: 'access', cases: accessCases, engines: ENGINES },
   { name: 'phone', cases: phoneCases, engines: ['chromium'] },
   { name: 'density', cases: densityCases, engines: ENGINES },
   { name: 'context', cases: contextCases, engines: ENGINES },
@@ -180,7 +186,7 @@ async function main() {
   const unknown = [...(values.group ?? [])].filter((name) => !GROUPS.some((group) => group.name === name))
     .concat((values.engine ?? []).filter((name) => !ENGINES.includes(name)));
   if (!pageDir || !isPage(pageDir) || (unbatchedDir && !isPage(unbatchedDir)) || unknown.length > 0) {
-    console.error('usage: node run.mjs [--group desktop|tour|phone|density|context|offline|engines|batch]... ' +
+    console.error('usage: node run.mjs [--group desktop|tour|pause|access|phone|density|context|offline|engines|batch]... ' +
       '[--engine chromium|firefox|webkit]... PAGE_DIR [UNBATCHED_PAGE_DIR] (folders with index.html)');
     process.exit(2);
   }

@@ -53,6 +53,21 @@ export function startServer(pageDir, options = {}) {
   return serveFolder(pageDir, { pageScripts, ...options });
 }
 
+// Chromium's settings wherever the harness starts it (Lighthouse's runs too,
+// bench/lighthouse.mjs): WebGL through ANGLE on the machine's OpenGL whatever its blocklist,
+// nothing from the network, and the harness's language.
+export const CHROMIUM_ARGUMENTS = [
+  '--no-sandbox',
+  '--ignore-gpu-blocklist',
+  '--use-gl=angle',
+  '--use-angle=gl-egl',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+  `--lang=${LANGUAGE}`,
+];
+
 // Starts Debian's Chromium or Firefox ESR, or WebKitGTK's MiniBrowser (engine 'chromium',
 // 'firefox' or 'webkit'), in a fresh profile and a fresh home folder, with WebGL drawn by Mesa's
 // llvmpipe and nothing reaching out to the network. Its environment is browserEnvironment's
@@ -151,18 +166,7 @@ async function startBrowser(engine, executable) {
     settings = {
       executablePath: executable,
       headless: true,
-      args: [
-        '--no-sandbox',
-        '--ignore-gpu-blocklist',
-        '--use-gl=angle',
-        '--use-angle=gl-egl',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        '--no-first-run',
-        `--lang=${LANGUAGE}`,
-        `--user-data-dir=${profile}`,
-      ],
+      args: [...CHROMIUM_ARGUMENTS, `--user-data-dir=${profile}`],
     };
   } else {
     // The private display's tool starts Firefox with its own arguments; puppeteer adds the

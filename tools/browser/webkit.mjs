@@ -35,6 +35,13 @@ const DEFAULT_WAIT_MS = 30000; // as puppeteer's, until setDefaultTimeout says o
 const POLL_MS = 50; // between two evaluations of a condition waited for
 // The W3C buttons by puppeteer's names.
 const BUTTONS = { left: 0, middle: 1, right: 2 };
+// The W3C codes of the keys that are not characters, by puppeteer's names.
+const KEYS = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', Space: '\uE00D' };
+
+// What WebDriver calls the key that puppeteer calls `key`: a character is itself.
+function webDriverKey(key) {
+  return KEYS[key] ?? key;
+}
 
 // --- The scripts put into the served page -------------------------------------------------
 
@@ -226,12 +233,11 @@ class WebKitPage {
     this.#session = session;
     this.#onClose = onClose;
     scriptsByPage.set(this.#token, this.#scripts);
+    const keys = (actions) => this.#actions([{ type: 'key', id: 'keyboard', actions }]);
     this.keyboard = {
-      press: (key) => this.#actions([{
-        type: 'key',
-        id: 'keyboard',
-        actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }],
-      }]),
+      press: (key) => keys([{ type: 'keyDown', value: webDriverKey(key) }, { type: 'keyUp', value: webDriverKey(key) }]),
+      down: (key) => keys([{ type: 'keyDown', value: webDriverKey(key) }]),
+      up: (key) => keys([{ type: 'keyUp', value: webDriverKey(key) }]),
     };
     this.mouse = {
       move: (x, y, { steps = 1 } = {}) => {
