@@ -16,23 +16,39 @@ const NOTHING = 'nothing'; // the focus on no element of the page: on its body, 
 // run.mjs): its layout without the touch screen's events.
 const NARROW = { width: PHONE.width, height: PHONE.height };
 
-// The element that has the focus, by its id or the address it links to.
-function focused(page) {
-  return page.evaluate((nothing) => {
-    const element = document.activeElement;
-    if (!element || element === document.body || !document.hasFocus()) {
-      return nothing;
+// What Tab goes through on the page as it is shown, in order, and the element that has the
+// focus, each named by its id, the address it links to, or, for the frame's controls, the
+// switch it is or the group of choices. Every link, button, control and element given a tab
+// stop that is shown counts (none has an order of its own); of a group of radio buttons only
+// the chosen one is a stop, as Tab goes to it alone. Given `focusStop`, it first puts the
+// focus on the stop of that place in the order (negative: from the end).
+function focusState(page, focusStop = null) {
+  return page.evaluate((nothing, focusStop) => {
+    const nameOf = (element) => {
+      if (element.id) return `#${element.id}`;
+      if (element.dataset.control) return `switch ${element.dataset.control}`;
+      if (element.type === 'radio') return `choice of ${element.name}`;
+      return element.getAttribute('href') ?? element.localName;
+    };
+    const stopElements = [...document.querySelectorAll('a[href], button, input, [tabindex]')]
+      .filter((element) => element.tabIndex >= 0 && element.getClientRects().length > 0)
+      .filter((element) => element.type !== 'radio' || element.checked);
+    if (focusStop !== null) {
+      stopElements.at(focusStop).focus();
     }
-    return element.id ? `#${element.id}` : element.getAttribute('href') ?? element.localName;
-  }, NOTHING);
+    const stops = stopElements.map(nameOf);
+    const element = document.activeElement;
+    const active = !element || element === document.body || !document.hasFocus() ? nothing : nameOf(element);
+    return { stops, active };
+  }, NOTHING, focusStop);
 }
 
-// What Tab goes through on the page as it is shown, in order, named as focused() names them:
-// every link, button and element given a tab stop that is shown (none has an order of its own).
-function tabStops(page) {
-  return page.evaluate(() => [...document.querySelectorAll('a[href], button, [tabindex]')]
-    .filter((element) => element.tabIndex >= 0 && element.getClientRects().length > 0)
-    .map((element) => (element.id ? `#${element.id}` : element.getAttribute('href'))));
+async function focused(page) {
+  return (await focusState(page)).active;
+}
+
+async function tabStops(page) {
+  return (await focusState(page)).stops;
 }
 
 async function pressTimes(page, key, times) {
@@ -110,7 +126,7 @@ export const cases = [
 
         // Past the last stop the focus leaves the page, or, in WebKit, goes round to the first.
         const walk = order(stops);
-        await page.evaluate((first) => document.querySelector(first.startsWith('#') ? first : `[href="${first}"]`).focus(), walk[0]);
+        await focusState(page, key === 'Tab' ? 0 : -1);
         const seen = [];
         for (let step = 1; step < walk.length; ++step) {
           await press();
@@ -136,13 +152,18 @@ export const cases = [
         await page.keyboard.press('Enter');
         assert.equal(await name(), 'Pause', 'Enter on the pause button');
 
+        // The next stop is the tour's first link. Enter on it must reach it as a click (the
+        // link's own activation), which a key listener that takes Enter would stop; the click is
+        // recorded and goes nowhere, so that the page stays to be asked.
         await page.keyboard.press('Tab');
         const link = await focused(page);
-        assert.match(link, /^images\/frame\/1-/);
-        const navigated = page.waitForNavigation();
+        assert.equal(link, 'frame.md');
+        await page.evaluate(() => document.addEventListener('click', (event) => {
+          window.clickedLink = event.target.closest('a')?.getAttribute('href') ?? null;
+          event.preventDefault();
+        }, { capture: true, once: true }));
         await page.keyboard.press('Enter');
-        await navigated;
-        assert.equal(await page.evaluate(() => location.pathname.split('/').slice(-3).join('/')), link);
+        assert.equal(await page.evaluate(() => window.clickedLink), link, 'Enter on a link of the tour');
       });
     },
   },

@@ -14,7 +14,7 @@ import { atDensity, canvasSize, sharpSize } from '../../tools/browser/density.mj
 import { desktopFrame } from '../../tools/browser/desktop.mjs';
 import { startCountingFrames, waitForFrames } from '../../tools/browser/frames.mjs';
 import { SkippedCase } from '../../tools/browser/launch.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH, CONTROLS_TEXT } from '../../tools/browser/program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH, CONTROLS_TEXT } from './expected_program.mjs';
 
 // The frame of each view held to the desktop's. The screenshot tool lets the program run on
 // while it resizes the window and until the keys are typed, and the frame must come after

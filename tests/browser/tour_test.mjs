@@ -17,7 +17,7 @@ import {
   waitForFrames,
 } from '../../tools/browser/frames.mjs';
 import { asPhone, touchScreen } from '../../tools/browser/phone.mjs';
-import { CANVAS_HEIGHT, CANVAS_WIDTH } from '../../tools/browser/program.mjs';
+import { CANVAS_HEIGHT, CANVAS_WIDTH } from './expected_program.mjs';
 
 const ROOT = new URL('../../', import.meta.url);
 const TOUR_DOCUMENT = fs.readFileSync(new URL('docs/frame.md', ROOT), 'utf8');
