@@ -65,7 +65,7 @@ class FrameControls : public testing::Test {
         return calls;
     }
 
-    static std::vector<GlCall> frame; // display()'s calls, as the program makes them
+    static std::vector<GlCall> frame;   // display()'s calls, as the program makes them
     std::vector<std::string> untouched; // the frame through the batcher, no control changed
 };
 
@@ -94,7 +94,7 @@ TEST_F(FrameControls, DrawTheFrameUpToAStageLeavingOutTheLaterBodiesAndNoOtherCa
 struct SwitchCase {
     FrameControl control;
     const char *name;
-    std::vector<std::string> onChange; // put in before the frame's glClear when turned on
+    std::vector<std::string> onChange;  // put in before the frame's glClear when turned on
     std::vector<std::string> offChange; // ... when turned off again
     std::string leftOut;                // the frame's call left out while on, if any
 };
