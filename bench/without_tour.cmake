@@ -3,7 +3,7 @@
 # demo's page without the program, and has neither the tour's pictures nor the images' data
 # file, so it must not ask for them; what remains is the page around the canvas.
 file(READ ${PAGE} page)
-string(REGEX REPLACE "<section id=\"frame-tour\">.*</section>" "" without "${page}")
+string(REGEX REPLACE "<section id=\"frame-tour\"[^>]*>.*</section>" "" without "${page}")
 if(without STREQUAL page)
     message(FATAL_ERROR "${PAGE} has no frame tour section to take out")
 endif()
