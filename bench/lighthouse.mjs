@@ -10,7 +10,8 @@
 // version that runs on Debian's Node 20, comes through npx; LIGHTHOUSE names another command
 // to run it by (a lighthouse installed already, say). It measures; nothing in it passes or
 // fails.
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -50,7 +51,9 @@ try {
   for (const run of RUNS) {
     const reportFile = path.join(work, `${run.name}.json`);
     const [command, ...lighthouseArguments] = LIGHTHOUSE.split(' ');
-    const ran = spawnSync(command, [
+    // Started asynchronously: the page's server runs in this process, and must go on answering
+    // while Lighthouse loads the page.
+    const lighthouse = spawn(command, [
       ...lighthouseArguments,
       server.url,
       ...run.options,
@@ -65,8 +68,9 @@ try {
       '--output=json',
       `--output-path=${reportFile}`,
     ], { env: browserEnvironment(fs.mkdtempSync(path.join(work, 'home-'))), stdio: 'inherit' });
-    if (ran.status !== 0) {
-      throw new Error(`${LIGHTHOUSE} ended with ${ran.status ?? ran.signal}`);
+    const [status, signal] = await once(lighthouse, 'exit');
+    if (status !== 0) {
+      throw new Error(`${LIGHTHOUSE} ended with ${status ?? signal}`);
     }
     const report = JSON.parse(fs.readFileSync(reportFile, 'utf8'));
     const scores = CATEGORIES.map((category) => `${category} ${Math.round(report.categories[category].score * 100)}`);
