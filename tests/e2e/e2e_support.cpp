@@ -109,6 +109,14 @@ static std::string desktopEntryField(const std::string &name) {
     return "";
 }
 
+void expectOneWindowTitledAndSized(Display *display, Window window, Geometry *geometry) {
+    EXPECT_EQ(windowTitle(display, window), EXPECTED_TITLE);
+    EXPECT_EQ(listWindows(display, EXPECTED_TITLE).size(), 1u) << "more than one window";
+    ASSERT_TRUE(windowGeometry(display, window, geometry));
+    EXPECT_EQ(geometry->width, EXPECTED_WINDOW_WIDTH);
+    EXPECT_EQ(geometry->height, EXPECTED_WINDOW_HEIGHT);
+}
+
 void expectTheDesktopEntrysClass(Display *display, Window window) {
     const std::string command = desktopEntryField("Exec");
     const std::string entryClass = desktopEntryField("StartupWMClass");

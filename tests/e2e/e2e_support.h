@@ -49,6 +49,11 @@ double distanceToEarth(const Blob &earth);
 
 // --- The window as the desktop knows it ---------------------------------------------------
 
+// Checks that the program's window is the only one with its title and has the program's size,
+// and puts where it stands in `geometry`, for the caller to check against the window manager
+// it runs under.
+void expectOneWindowTitledAndSized(Display *display, Window window, Geometry *geometry);
+
 // Checks the window's WM_CLASS against the desktop entry (data/kestravo.desktop): the instance
 // is the command it runs, the class the one it names as StartupWMClass, so that a desktop ties
 // the window to the entry, its name and its icon.

@@ -19,12 +19,8 @@ class UnderGnome : public SceneTest {
 TEST_F(UnderGnome, TheWindowIsTheDesktopEntrysWithItsTitleAndIcon) {
     ASSERT_NO_FATAL_FAILURE(startWithTestTextures());
 
-    EXPECT_EQ(windowTitle(display, window), EXPECTED_TITLE);
-    EXPECT_EQ(listWindows(display, EXPECTED_TITLE).size(), 1u) << "more than one window";
     Geometry geometry;
-    ASSERT_TRUE(windowGeometry(display, window, &geometry));
-    EXPECT_EQ(geometry.width, EXPECTED_WINDOW_WIDTH);
-    EXPECT_EQ(geometry.height, EXPECTED_WINDOW_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(expectOneWindowTitledAndSized(display, window, &geometry));
     // The window manager places it, below its title bar: wholly on the screen.
     EXPECT_GE(geometry.x, 0);
     EXPECT_GE(geometry.y, 0);

@@ -34,15 +34,11 @@ class WindowSeenFromX : public KestravoTest, public testing::WithParamInterface<
 TEST_P(WindowSeenFromX, HasItsTitleSizeAndPlace) {
     ASSERT_NO_FATAL_FAILURE(startWithArgs());
 
-    EXPECT_EQ(windowTitle(display, window), EXPECTED_TITLE);
     Geometry geometry;
-    ASSERT_TRUE(windowGeometry(display, window, &geometry));
-    EXPECT_EQ(geometry.width, EXPECTED_WINDOW_WIDTH);
-    EXPECT_EQ(geometry.height, EXPECTED_WINDOW_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(expectOneWindowTitledAndSized(display, window, &geometry));
     // No window manager moves it on this screen, so it lands where the program asked.
     EXPECT_EQ(geometry.x, EXPECTED_WINDOW_X);
     EXPECT_EQ(geometry.y, EXPECTED_WINDOW_Y);
-    EXPECT_EQ(listWindows(display, EXPECTED_TITLE).size(), 1u) << "more than one window";
 }
 
 TEST_P(WindowSeenFromX, RunsUntilTheWindowIsClosed) {

@@ -103,12 +103,8 @@ TEST_F(UnderWine, PrintsTheControlsAndEndsWithStatusZeroWhenClosed) {
 TEST_F(UnderWine, OpensOneWindowTitledAndSizedAsOnLinux) {
     ASSERT_NO_FATAL_FAILURE(start(scratchDir(), launchOf(Build::Windows)));
 
-    EXPECT_EQ(windowTitle(display, window), EXPECTED_TITLE);
-    EXPECT_EQ(listWindows(display, EXPECTED_TITLE).size(), 1u) << "more than one window";
     Geometry geometry;
-    ASSERT_TRUE(windowGeometry(display, window, &geometry));
-    EXPECT_EQ(geometry.width, EXPECTED_WINDOW_WIDTH);
-    EXPECT_EQ(geometry.height, EXPECTED_WINDOW_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(expectOneWindowTitledAndSized(display, window, &geometry));
     // Windows puts the window's frame, its border and title bar, at the place asked for; the X
     // window that Wine makes is the drawing area inside it, a border's width to the right and
     // a title bar's height lower.

@@ -152,29 +152,32 @@ void resizeWindow(Display *display, Window window, int width, int height) {
     XSync(display, False);
 }
 
-void closeWindow(Display *display, Window window) {
+// Sends a client message of 32-bit words about `window` to `destination`: the window itself
+// for a message to its client, the root window (with `mask`) for one to the window manager.
+static void sendClientMessage(Display *display, Window window, const char *messageType, long first,
+                              long second, Window destination, long mask) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, messageType, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, destination, False, mask, &event);
     XSync(display, False);
 }
 
+void closeWindow(Display *display, Window window) {
+    const long deleteWindow = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    sendClientMessage(display, window, "WM_PROTOCOLS", deleteWindow, CurrentTime, window,
+                      NoEventMask);
+}
+
 void askWindowManagerToClose(Display *display, Window window) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // the request comes from a pager or taskbar, a user's tool
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureNotifyMask | SubstructureRedirectMask, &event);
-    XSync(display, False);
+    const long fromPager = 2; // the request comes from a pager or taskbar, a user's tool
+    sendClientMessage(display, window, "_NET_CLOSE_WINDOW", CurrentTime, fromPager,
+                      DefaultRootWindow(display),
+                      SubstructureNotifyMask | SubstructureRedirectMask);
 }
 
 void destroyWindow(Display *display, Window window) {
