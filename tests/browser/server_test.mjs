@@ -121,6 +121,21 @@ describe('the tests\' web server', () => {
     }
   });
 
+  test('refuses a request whose target or Host is no address, and goes on serving', async () => {
+    const malformed = [
+      ['/page.js', { Host: '[' }, 200], // the Host header is the client's: never read
+      ['http://[/', {}, 400],
+      ['http://example.org:99999/page.js', {}, 400],
+    ];
+    for (const [target, headers, status] of malformed) {
+      const label = `${target} with ${JSON.stringify(headers)}`;
+      const answer = await request(server.port, target, { headers });
+      assert.equal(answer.status, status, label);
+      assert.equal(answer.headers['content-security-policy'], STRICT_POLICY, label);
+      assert.equal((await request(server.port, '/page.js')).status, 200, `the server after ${label}`);
+    }
+  });
+
   test('serves a folder\'s page at its address with a slash, and sends there without one', async () => {
     const page = await request(server.port, '/');
     assert.equal(page.status, 200);

@@ -110,7 +110,15 @@ export async function startServer(pageDir, { port = 0, pageScripts } = {}) {
       fail(405, 'only GET and HEAD are served');
       return;
     }
-    const requestUrl = new URL(request.url, `http://${request.headers.host ?? HOST}`);
+    // Only the request's path and query matter: the Host header, the client's to write, is
+    // never read, and a request target that is no address is refused, not thrown on.
+    let requestUrl;
+    try {
+      requestUrl = new URL(request.url, `http://${HOST}`);
+    } catch {
+      fail(400, 'the request target is not an address');
+      return;
+    }
     if (scripts.has(requestUrl.pathname)) {
       send(requestUrl.pathname, Buffer.from(scripts.get(requestUrl.pathname)));
       return;
