@@ -1,7 +1,7 @@
 // What it takes to load the web page: the bytes it transfers, file by file, as they are and as
-// the page's web server sent them (tools/browser/server.mjs: gzipped, to Chromium over plain
-// HTTP, where that gains), and the time from the navigation's
-// start to the end of the program's first frame, with the steps on the way, against the
+// the page's web server sent them (tools/browser/server.mjs: brotli or gzip, as the browser
+// accepts, where that gains), and the time from the navigation's start to the end of the
+// program's first frame, with the steps on the way, against the
 // baseline page (the same GLUT window only cleared and swapped) loaded in the same run. Then
 // the page's second visit, answered by its service worker from its cache with the server gone,
 // against its first visit.

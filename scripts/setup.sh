@@ -24,7 +24,8 @@ run_packages=(
     libgl-dev libglu1-mesa-dev freeglut3-dev # OpenGL 1.1, GLU and GLUT headers
     libgl1-mesa-dri                          # Mesa's software renderer (llvmpipe)
     xvfb x11-utils                           # a virtual X display, and xdpyinfo to find one
-    libx11-dev libxtst-dev libpng-dev        # the screenshot tool, an X client
+    libx11-dev libxtst-dev libpng-dev        # Xlib for the window's class and icon; XTest and
+                                             # libpng for the screenshot tool
 )
 web_packages=(
     emscripten        # the compiler to WebAssembly

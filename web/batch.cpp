@@ -153,7 +153,8 @@ void drawPending() {
     }
 }
 
-// Before any call that is no part of a vertex, once the frame's controls are told of it.
+// Before any call that is no part of a vertex: draws what is pending, then tells the frame's
+// controls that a body has ended.
 void drawBeforeCall() {
     drawPending();
     frameControlsBetweenBodies();

@@ -13,8 +13,14 @@
 // the visitor's flight, six floats that the page reads from the program's memory, keeps in
 // the tab's session storage across the reload, and writes back once the program has set up
 // its scene, before its first frame. The Earth's spin and the Moon's orbit start over.
+//
+// The camera in the program's memory is read and written here for the whole page, through
+// Module.demoCamera (the pause and the frame's controls use it too):
+//   read()         the six floats: the position's x, y, z, then the angles' pitch, heading, roll
+//   write(floats)  puts six such floats back
 (function () {
   var CAMERA_KEY = 'kestravo-camera'; // the session storage item that carries the camera
+  var CAMERA_FLOATS = 6; // cameraPos's three, then cameraAngles's three
   var FLOATS_PER_VEC3 = 3; // x, y, z
   var BYTES_PER_FLOAT = 4;
 
@@ -30,19 +36,31 @@
     });
   }
 
+  Module['demoCamera'] = {
+    read: function () {
+      var floats = [];
+      cameraVariables().forEach(function (variable) {
+        floats.push.apply(floats, variable);
+      });
+      return floats;
+    },
+    write: function (floats) {
+      cameraVariables().forEach(function (variable, i) {
+        variable.set(floats.slice(i * FLOATS_PER_VEC3, (i + 1) * FLOATS_PER_VEC3));
+      });
+    },
+  };
+
   function keepCamera() {
-    var saved = cameraVariables().map(function (floats) {
-      return Array.prototype.slice.call(floats);
-    });
     try {
-      sessionStorage.setItem(CAMERA_KEY, JSON.stringify(saved));
+      sessionStorage.setItem(CAMERA_KEY, JSON.stringify(Module['demoCamera'].read()));
     } catch (error) {
       // Without session storage (a private window may refuse it) the camera starts over.
     }
   }
 
-  // The camera kept by the page before it loaded itself again, if it is one: two triples of
-  // finite numbers. It is taken out, so that a reload by the visitor starts afresh.
+  // The camera kept by the page before it loaded itself again, if it is one: six finite
+  // numbers. It is taken out, so that a reload by the visitor starts afresh.
   function takeKeptCamera() {
     var saved = null;
     try {
@@ -51,10 +69,7 @@
     } catch (error) {
       return null;
     }
-    var isTriple = function (value) {
-      return Array.isArray(value) && value.length === FLOATS_PER_VEC3 && value.every(Number.isFinite);
-    };
-    return Array.isArray(saved) && saved.length === 2 && saved.every(isTriple) ? saved : null;
+    return Array.isArray(saved) && saved.length === CAMERA_FLOATS && saved.every(Number.isFinite) ? saved : null;
   }
 
   function restart() {
@@ -70,9 +85,7 @@
   if (kept) {
     // After main, which set the camera to its start, and before the first frame.
     addOnPostRun(function () {
-      cameraVariables().forEach(function (floats, i) {
-        floats.set(kept[i]);
-      });
+      Module['demoCamera'].write(kept);
     });
   }
 

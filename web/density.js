@@ -75,7 +75,9 @@ mergeInto(LibraryManager.library, {
 
     // Follows the density and the canvas's box from now on. A media query on the resolution
     // matches one density only: when it stops matching, a new one is made for the new density.
-    // A resize of the window may change the box (the canvas is as wide as the page allows).
+    // A resize of the window may change the box (the canvas is as wide as the page allows), and
+    // so may the page's own layout (a scroll bar that comes as the page grows), which a
+    // ResizeObserver sees where the browser has one.
     follow: function() {
       function watchResolution() {
         var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
@@ -86,6 +88,9 @@ mergeInto(LibraryManager.library, {
       }
       watchResolution();
       window.addEventListener('resize', density.fitBackingStore);
+      if (typeof ResizeObserver === 'function') {
+        new ResizeObserver(density.fitBackingStore).observe(Module['canvas']);
+      }
     },
   },
 

@@ -19,7 +19,7 @@ namespace {
 constexpr int STAR_BOX = 1; // the frame's first body
 
 // The controls' values, by FrameControl: all at their defaults until the page sets them.
-int controls[FRAME_CONTROL_COUNT] = {FINISHED_STAGE};
+int controls[FRAME_CONTROL_COUNT] = {/* FRAME_STAGE */ FINISHED_STAGE};
 
 // The start-up state that controls change, as GL holds it now: as the program's start-up set
 // it, until a control sets it otherwise.
@@ -27,9 +27,9 @@ GLenum textureMode = GL_MODULATE;
 GLenum culledFaces = GL_BACK;
 bool depthTest = true;
 
-int body;                   // the bodies begun since the frame's glClear, the one drawn included
-bool inBody;                // the last call was part of a primitive
-bool starBoxMoved;          // the star box's own translation is on the matrix, to come off after it
+int body;          // the bodies begun since the frame's glClear, the one drawn included
+bool inBody;       // the last call was part of a primitive
+bool starBoxMoved; // the star box's own translation is on the matrix, to come off after it
 
 } // namespace
 
@@ -50,9 +50,12 @@ bool frameControlsTakeGeometry() {
     if (!inBody) {
         inBody = true;
         ++body;
-        if (body == STAR_BOX && controls[STAR_BOX_FOLLOWS_EYE] && controls[FRAME_STAGE] > STAR_BOX) {
+        if (body == STAR_BOX && controls[STAR_BOX_FOLLOWS_EYE] &&
+            controls[FRAME_STAGE] > STAR_BOX) {
             // The rest of the view, as applyViewTranslation puts it on for the Earth: the box is
-            // then a box at the world's centre, which the eye can fly out of.
+            // then a box at the world's centre, which the eye can fly out of. Its call is made
+            // here rather than through applyViewTranslation, whose calls would come back
+            // through the call layer into the middle of the body being taken.
             glPushMatrix();
             glTranslatef(-cameraPos.x, -cameraPos.y, cameraPos.z);
             starBoxMoved = true;

@@ -27,8 +27,6 @@
   var FIRST_STAGE = 1; // the cleared buffer
   var FINISHED_STAGE = 6; // the whole frame
   var CAMERA_FLOATS = 6; // the position's x, y, z and the angles' pitch, heading, roll
-  var FLOATS_PER_VEC3 = 3;
-  var BYTES_PER_FLOAT = 4;
   var FLOAT_DIGITS = 9; // significant digits that tell every float apart
   // The fragment is rewritten at most this often while the view moves; browsers refuse a page
   // that rewrites its address every frame.
@@ -61,18 +59,11 @@
   // --- The camera, in the program's memory ----------------------------------------------
 
   function cameraFloats() {
-    var floats = [];
-    [Module['_cameraPos'], Module['_cameraAngles']].forEach(function (address) {
-      var first = address / BYTES_PER_FLOAT;
-      floats.push.apply(floats, HEAPF32.subarray(first, first + FLOATS_PER_VEC3));
-    });
-    return floats;
+    return Module['demoCamera'].read();
   }
 
   function setCameraFloats(floats) {
-    [Module['_cameraPos'], Module['_cameraAngles']].forEach(function (address, i) {
-      HEAPF32.set(floats.slice(i * FLOATS_PER_VEC3, (i + 1) * FLOATS_PER_VEC3), address / BYTES_PER_FLOAT);
-    });
+    Module['demoCamera'].write(floats);
   }
 
   // The shortest decimal that reads back as the same float.
@@ -129,7 +120,8 @@
 
   // --- The fragment -----------------------------------------------------------------------
 
-  var startCamera = null; // the camera as the program set it at start, in the fragment's text
+  var startFloats = null; // the camera as the program set it at start
+  var startCamera = null; // the same, in the fragment's text
   var viewWritten = null; // the fragment of the view when the address was last written
   var lastWrite = -Infinity; // when, in the rAF clock's milliseconds
 
@@ -159,7 +151,7 @@
     if (text === '') {
       return view;
     }
-    var seen = {};
+    var seen = Object.create(null); // no part's name may meet an Object's own property
     var problem = null;
     text.split('&').some(function (part) {
       var equals = part.indexOf('=');
@@ -208,16 +200,17 @@
 
   function writeFragment() {
     var fragment = fragmentOfView();
-    viewWritten = fragment;
     if (fragment === location.hash.replace(/^#/, '')) {
+      viewWritten = fragment;
       return;
     }
     var address = location.pathname + location.search + (fragment ? '#' + fragment : '');
     try {
       history.replaceState(history.state, '', address);
+      viewWritten = fragment;
     } catch (error) {
-      // A browser that limits how often an address may change refuses it now: it is written
-      // on a later look.
+      // A browser that limits how often an address may change refuses it now: followView
+      // writes it on a later look, since the view still differs from what was written.
     }
     lastWrite = performance.now();
   }
@@ -232,15 +225,14 @@
     requestAnimationFrame(followView);
   }
 
-  // Sets the demo as a fragment typed into the address bar says, if it is a view.
+  // Sets the demo as a fragment typed into the address bar says, if it is a view. A view
+  // without a camera is at the start camera, as the same link opened in a new tab is.
   function openView(hash) {
     var view = parseFragment(hash);
     if (view === null) {
       return;
     }
-    if (view.camera) {
-      setCameraFloats(view.camera);
-    }
+    setCameraFloats(view.camera || startFloats);
     settings = { stage: view.stage, on: view.on };
     apply();
     if (pause() && view.paused !== isPaused()) {
@@ -262,7 +254,8 @@
 
   // After main, which set the camera to its start, and before the first frame.
   addOnPostRun(function () {
-    startCamera = cameraFloats().map(floatText).join(',');
+    startFloats = cameraFloats();
+    startCamera = startFloats.map(floatText).join(',');
     viewWritten = location.hash.replace(/^#/, '');
     var view = parseFragment(location.hash);
     if (view !== null) {

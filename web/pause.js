@@ -26,7 +26,6 @@
 // to those values, so that the program's display callback advances them to the very moment
 // shown, and then it restores them as they were.
 (function () {
-  var FLOATS_PER_VEC3 = 3; // x, y, z
   var BYTES_PER_FLOAT = 4;
 
   var button = document.getElementById('pause');
@@ -34,17 +33,15 @@
   var paused = false;
   var listeners = [];
 
-  // The program's variables, by their addresses in its memory, as float arrays: the animation
-  // (the Earth's spin and the Moon's orbit, one float each) and the camera (two triples).
+  // The program's animation variables, by their addresses in its memory, as float arrays:
+  // the Earth's spin and the Moon's orbit, one float each. The camera is demoCamera's
+  // (context_loss.js).
   function floatsAt(address, count) {
     var first = address / BYTES_PER_FLOAT;
     return HEAPF32.subarray(first, first + count);
   }
   function animation() {
     return [floatsAt(Module['_earthSpin'], 1), floatsAt(Module['_moonOrbit'], 1)];
-  }
-  function camera() {
-    return [floatsAt(Module['_cameraPos'], FLOATS_PER_VEC3), floatsAt(Module['_cameraAngles'], FLOATS_PER_VEC3)];
   }
   // A copy of variables' values, and the values written back.
   function read(variables) {
@@ -68,7 +65,7 @@
   var drawProgramFrame = GLUT.drawFrame;
   GLUT.drawFrame = function () {
     momentBefore = read(animation());
-    cameraShown = read(camera());
+    cameraShown = Module['demoCamera'].read();
     drawProgramFrame();
   };
 
@@ -78,7 +75,7 @@
     }
     var moment = read(animation());
     write(animation(), momentBefore);
-    cameraShown = read(camera());
+    cameraShown = Module['demoCamera'].read();
     drawProgramFrame();
     write(animation(), moment);
   }
@@ -93,7 +90,7 @@
     redrawAsked = true;
     requestAnimationFrame(function () {
       redrawAsked = false;
-      if (!same(read(camera()), cameraShown)) {
+      if (!same(Module['demoCamera'].read(), cameraShown)) {
         redraw();
       }
     });

@@ -139,13 +139,17 @@ TEST_F(FrameControls, EachSwitchChangesItsOneCallAndChangedBackGivesTheUntouched
 }
 
 TEST_F(FrameControls, TheStarBoxFollowingTheEyeIsDrawnUnderTheViewsTranslationToo) {
-    // The star box is the frame's first draw; the translation is applyViewTranslation's.
+    // The star box is the frame's first draw; the translation is the program's own, as its
+    // applyViewTranslation makes it for the Earth.
     std::string starBox = *std::find_if(untouched.begin(), untouched.end(), [](const auto &entry) {
         return entry.rfind("draw ", 0) == 0;
     });
-    std::vector<std::string> expected = with(
-        {call("glPushMatrix"), call("glTranslatef", {-cameraPos.x, -cameraPos.y, cameraPos.z})},
-        starBox);
+    std::vector<std::string> moved = {call("glPushMatrix")};
+    for (const std::string &translation :
+         outline(recordOf([] { applyViewTranslation(cameraPos.x, cameraPos.y, cameraPos.z); }))) {
+        moved.push_back(translation);
+    }
+    std::vector<std::string> expected = with(moved, starBox);
     expected.insert(std::find(expected.begin(), expected.end(), starBox) + 1, call("glPopMatrix"));
 
     ASSERT_EQ(setFrameControl(STAR_BOX_FOLLOWS_EYE, 1), 1);

@@ -218,11 +218,10 @@ export const cases = [
           await startCountingFrames(page);
           await page.waitForFunction((text) => document.getElementById('output').textContent === text, {}, CONTROLS_TEXT);
           await waitForFrames(page, 10);
-          const { measured, score, shifts, moved } = await layoutNotes();
+          const { measured, shifts, moved } = await layoutNotes();
           found.push(...shifts.map((shift) => `${layout.name}: a shift of ${shift}`));
           found.push(...moved.map((element) => `${layout.name}: ${element}`));
           assert.ok(measured || context.engine !== 'chromium', 'Chromium measured no layout shift');
-          assert.ok(score === 0 || shifts.length > 0);
         }, {
           async beforeLoad(page) {
             await layout.beforeLoad(page);

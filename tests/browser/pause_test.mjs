@@ -36,8 +36,8 @@ function buttonName(page) {
   return page.$eval('#pause', (button) => button.textContent);
 }
 
-// How many pixels of two pictures of the canvas differ.
-function differingPixels(a, b) {
+// How many pixels of two pictures of the canvas, as grabCanvas reads them, differ.
+function differingCanvasPixels(a, b) {
   let differing = 0;
   for (let y = 0; y < a.height; ++y) {
     for (let x = 0; x < a.width; ++x) {
@@ -83,7 +83,7 @@ export const cases = [
         await browserFrames(page, STILL_FRAMES);
         assert.equal(await framesDrawn(page), frames, 'frames were drawn while paused');
         assert.deepEqual(await animationMoment(page), moment, 'the animation went on while paused');
-        assert.equal(differingPixels(await grabCanvas(page), image), 0, 'the paused canvas changed');
+        assert.equal(differingCanvasPixels(await grabCanvas(page), image), 0, 'the paused canvas changed');
 
         await page.click('#pause');
         assert.equal(await buttonName(page), 'Pause');
@@ -166,7 +166,7 @@ export const cases = [
           await browserFrames(page, 1);
         }
         assert.deepEqual(await animationMoment(page), moment, 'redraw() moved the animation on');
-        assert.equal(differingPixels(await grabCanvas(page), image), 0, 'redraw() drew another moment');
+        assert.equal(differingCanvasPixels(await grabCanvas(page), image), 0, 'redraw() drew another moment');
 
         await page.evaluate(() => Module.demoPause.set(false));
         assert.deepEqual(await page.evaluate(() => window.changes), [true, false]);

@@ -200,13 +200,13 @@ export const cases = [
   // degrees, as a drag across the same part of the desktop's canvas. Alone; ending between two
   // screen pixels, at 103.6, canvas pixel 185.2, where a drag measured in whole screen pixels
   // would end at 103, canvas pixel 184.1, and turn 136 degrees; and with a second finger
-  // holding "fly forward" for part of the way, from 179.9 to 104.4, canvas pixels 321.6 to
+  // holding "hold to fly" for part of the way, from 179.9 to 104.4, canvas pixels 321.6 to
   // 186.6: the right button goes down and up exactly where the steering finger is, between
   // screen pixels too, so the view does not jump.
   ...[
     { name: '', from: 179, length: 75, flying: null },
     { name: ', its end between two screen pixels', from: 179, length: 75.4, flying: null },
-    { name: ', with another finger holding "fly forward" on the way', from: 179.9, length: 75.5, flying: { from: 8, until: 12 } },
+    { name: ', with another finger holding "hold to fly" on the way', from: 179.9, length: 75.5, flying: { from: 8, until: 12 } },
   ].map(({ name, from: start, length, flying }) => ({
     name: `a drag of ${length} screen pixels left across the phone's canvas turns the view 135 degrees${name}`,
     async run(context) {
@@ -305,7 +305,7 @@ export const cases = [
   },
   // The two buttons that move the camera while held, and what counts their steps of half a
   // unit: the key events that "move forward" repeats as a held key does, and the frames drawn
-  // while "fly forward" holds the right button down.
+  // while "hold to fly" holds the right button down.
   ...[
     { label: 'W move forward', steps: 'key events', counter: 'keyEvents' },
     { label: FLY_BUTTON, steps: 'frames drawn', counter: 'framesDrawn' },

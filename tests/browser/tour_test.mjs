@@ -261,10 +261,12 @@ export const cases = [
     async run({ browser, url }) {
       const withWarnings = { beforeLoad: (newPage) => newPage.evaluateOnNewDocument(collectWarnings) };
       let setUp;
+      let startCamera;
       {
         const { page, problems } = await openDemo(browser, url, withWarnings);
         try {
           await startCountingFrames(page);
+          startCamera = (await page.evaluate(shownView)).camera;
           const historyBefore = await page.evaluate(() => history.length);
           await page.evaluate(pressKeysInPage, SET_UP.keys);
           await page.click(`.tour-strip label:nth-child(${SET_UP.stage}) img`);
@@ -310,6 +312,17 @@ export const cases = [
         const afterMalformed = await page.evaluate(shownView);
         assert.deepEqual({ ...afterMalformed, warnings: 0 }, setUp);
         assert.equal(afterMalformed.warnings, MALFORMED.length);
+
+        // A view typed in without a camera is the one the same link opens in a new tab: at
+        // the start camera.
+        await page.evaluate(() => {
+          location.hash = 'stage=2&paused';
+        });
+        await page.waitForFunction(() =>
+          document.querySelector('#frame-controls input[name="stage"]:checked').value === '2');
+        const typed = await page.evaluate(shownView);
+        assert.deepEqual({ camera: typed.camera, stages: typed.stages, on: typed.on, paused: typed.paused },
+          { camera: startCamera, stages: [2], on: [], paused: true });
         assert.deepEqual(problems, []);
       } finally {
         await page.close();

@@ -45,6 +45,9 @@ void sleepSeconds(double seconds) {
     if (launch.endsWithCaller && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) {
         failChild(reportFd, "prctl");
     }
+    if (launch.ownProcessGroup && setpgid(0, 0) != 0) {
+        failChild(reportFd, "setpgid");
+    }
     if (!launch.workDir.empty() && chdir(launch.workDir.c_str()) != 0) {
         failChild(reportFd, "chdir");
     }

@@ -177,8 +177,11 @@ bool startPrivateDesktop(PrivateDesktop *desktop, double timeoutSeconds, std::st
     launch.output = Output::Pipe;
     launch.errorFile = log;
     // Killed with its caller, dbus-run-session would leave its D-Bus daemon running; ended by
-    // its command instead, it ends the daemon itself.
+    // its command instead, it ends the daemon itself. In a group of its own, the session, its
+    // daemon, mutter and Xwayland can still all be ended at once, should that fail or the
+    // command never have started.
     launch.endsWithCaller = false;
+    launch.ownProcessGroup = true;
     desktop->session = startProcess(launch, error);
     if (desktop->session.pid <= 0) {
         *error = "cannot start mutter in a D-Bus session (Debian: apt-get install mutter "
@@ -208,17 +211,22 @@ bool startPrivateDesktop(PrivateDesktop *desktop, double timeoutSeconds, std::st
 }
 
 void stopPrivateDesktop(PrivateDesktop *desktop) {
-    // Its command ended, mutter ends, Xwayland with it, and then the D-Bus session.
+    // Its command ended, mutter ends, Xwayland with it, and then the D-Bus session. A desktop
+    // whose command never started is ended as a whole, its session's group at once.
+    const pid_t group = desktop->session.pid;
     if (isRunning(desktop->session)) {
         if (desktop->holder > 0) {
             kill(desktop->holder, SIGTERM);
+        } else {
+            kill(-group, SIGTERM);
         }
         if (!waitForExit(desktop->session, DESKTOP_STOP_TIMEOUT)) {
-            if (desktop->compositor > 0) {
-                kill(desktop->compositor, SIGKILL);
-            }
+            kill(-group, SIGKILL);
             killProcess(desktop->session);
         }
+    }
+    if (group > 0) {
+        kill(-group, SIGKILL); // whatever of the session outlived it
     }
     if (desktop->session.outputFd >= 0) {
         close(desktop->session.outputFd);

@@ -58,6 +58,9 @@ struct Launch {
     // Whether the program is killed when the thread that started it ends (see startProcess).
     // Off only for one that ends by other means, and must be let end in its own way.
     bool endsWithCaller = true;
+    // Whether the program leads a process group of its own, which its children join, so that
+    // all of them can be ended at once by the group's id (the program's pid).
+    bool ownProcessGroup = false;
 };
 constexpr char WINE_DESKTOP_TITLE[] = "Kestravo - Wine desktop";
 
