@@ -28,7 +28,7 @@ enum FrameControl {
     FRAME_CONTROL_COUNT
 };
 
-constexpr int FIRST_STAGE = 1;  // the cleared buffer
+constexpr int FIRST_STAGE = 1;    // the cleared buffer
 constexpr int FINISHED_STAGE = 6; // the whole frame: the Moon's stage
 
 // Sets a control, for the page: a stage from FIRST_STAGE to FINISHED_STAGE, or 1 (on) or 0
