@@ -38,10 +38,10 @@ function median(values) {
 
 // For openDemo's beforeLoad: the browser's cache off, and in window.loadSteps the page's
 // clock (milliseconds from the navigation's start) when the program's runtime is ready (its
-// WebAssembly compiled and its data file in memory), when its window's WebGL context has been
-// created, when main has returned (the scene set up, the textures loaded) and when the first
-// frame is done. The page's script defines the
-// global Module that the program's script then reads; the hooks go on it as it is defined.
+// WebAssembly, which holds the images, compiled and started), when its window's WebGL context
+// has been created, when main has returned (the scene set up, the textures loaded) and when
+// the first frame is done. The page's script defines the global Module that the program's
+// script then reads; the hooks go on it as it is defined.
 async function timeLoadSteps(page) {
   await page.setCacheEnabled(false);
   await page.evaluateOnNewDocument(() => {
@@ -137,7 +137,7 @@ function cell(loads, read) {
     `${median(times).toFixed(0)} (${Math.min(...times).toFixed(0)}-${Math.max(...times).toFixed(0)})`;
 }
 
-const ARRIVALS = ['index.html', 'index.js', 'index.wasm', 'index.data'];
+const ARRIVALS = ['index.html', 'page.js', 'index.js', 'index.wasm'];
 const STEPS = ['runtime ready', 'WebGL context created', 'main returned', 'first frame'];
 
 // The steps' table, one column for each of `columns`, { name, loads }.

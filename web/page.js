@@ -11,6 +11,7 @@ var Module = (function () {
   var canvas = document.getElementById('canvas');
   var output = document.getElementById('output');
   var loading = document.getElementById('status');
+  var unwritten = ''; // the program's printed lines not yet on the page
 
   // Asks for a WebGL context on a canvas of its own, so that the program's canvas still
   // gets the context the program asks for, and frees it again at once.
@@ -59,9 +60,19 @@ var Module = (function () {
     canvas: canvas,
     // Without WebGL the program would fail at its first drawing call: it is not started.
     noInitialRun: !drawable,
-    // What the program prints, one line a call: its list of controls.
+    // What the program prints, one line a call: its list of controls, printed first thing in
+    // main. The lines of one call into the program go to the page together, once it returns:
+    // written one by one, each would leave the page's layout to be done again, and the
+    // program's window, made next, measures the canvas on the page and so would wait for
+    // that layout in the middle of main.
     print: function (line) {
-      output.textContent += line + '\n';
+      if (unwritten === '') {
+        queueMicrotask(function () {
+          output.textContent += unwritten;
+          unwritten = '';
+        });
+      }
+      unwritten += line + '\n';
     },
     // What goes to its standard error: the GL emulation's notes that it is at work ("WARNING:
     // using emscripten GL emulation...", three at the start), which come in every run and are

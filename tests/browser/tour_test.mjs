@@ -362,15 +362,12 @@ export const cases = [
             role: input.getAttribute('role'),
             name: input.labels.length === 1 ? input.labels[0].textContent.replace(/\s+/g, ' ').trim() : null,
             links: [...around.querySelectorAll('a')].map((link) => link.getAttribute('href')),
-            picture: input.nextElementSibling?.complete && input.nextElementSibling.naturalWidth > 0,
           };
         }));
         assert.equal(controls.filter(({ type }) => type === 'radio').length, STAGES);
         assert.deepEqual(controls.filter(({ role }) => role === 'switch').map(({ name }) => name.length > 0), SWITCHES.map(() => true));
-        for (const { type, name, links, picture } of controls) {
-          if (type === 'radio') {
-            assert.ok(picture, `the picture of stage "${name}" did not load`);
-          } else {
+        for (const { type, name, links } of controls) {
+          if (type !== 'radio') {
             // A switch names the call or state it changes, as the program writes it.
             assert.match(name, /\b(gl[A-Z]\w*|GL_[A-Z_]+|applyViewTranslation)\b/, name);
           }
@@ -381,6 +378,16 @@ export const cases = [
             assert.ok(SECTIONS.includes(section), `${link}: frame.md has no such section`);
           }
         }
+        // Each stage's picture shows once the strip comes into view, as a visitor scrolls to it:
+        // the pictures load only then (loading="lazy").
+        await page.$eval('.tour-strip', (strip) => strip.scrollIntoView());
+        await page.waitForFunction(() => [...document.querySelectorAll('.tour-strip img')]
+          .every((picture) => picture.complete && picture.naturalWidth > 0)).catch(async (error) => {
+          const unloaded = await page.$$eval('.tour-strip label', (labels) => labels
+            .filter((label) => !(label.querySelector('img').complete && label.querySelector('img').naturalWidth > 0))
+            .map((label) => label.textContent.trim()));
+          assert.fail(`the pictures of stages ${unloaded.join(', ')} did not load (${error.message})`);
+        });
         // Each stage's note names its calls and links to its section.
         const notes = await page.$$eval('#stage-notes [data-stage]', (all) => all.map((note) => note.querySelector('a').getAttribute('href')));
         assert.equal(notes.length, STAGES);

@@ -55,7 +55,11 @@ export function startServer(pageDir, options = {}) {
 
 // Chromium's settings wherever the harness starts it (Lighthouse's runs too,
 // bench/lighthouse.mjs): WebGL through ANGLE on the machine's OpenGL whatever its blocklist,
-// nothing from the network, and the harness's language.
+// nothing from the network, the harness's language, and none of the browser's own pages for
+// its address bar's drop-down. Chromium 156 loads those, web pages of its own, in two
+// renderers beside every new window's first page, even headless: while the page under test
+// loaded they took about twice its renderer's time of the two cores, and so lengthened, and
+// scattered, the times of its start (bench/web_page_load.mjs).
 export const CHROMIUM_ARGUMENTS = [
   '--no-sandbox',
   '--ignore-gpu-blocklist',
@@ -65,6 +69,7 @@ export const CHROMIUM_ARGUMENTS = [
   '--disable-component-update',
   '--disable-sync',
   '--no-first-run',
+  '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup,PreloadTopChromeWebUI',
   `--lang=${LANGUAGE}`,
 ];
 
