@@ -82,25 +82,27 @@ async function timeLoadSteps(page) {
 // the page's clock, and the files with their sizes once the first frame is drawn. `afterLoad`,
 // if given, runs on the tab before it is closed.
 async function loadOnce(profile, url, afterLoad) {
-  const files = [];
+  const responses = [];
   const { page } = await openDemo(profile, url, {
     beforeLoad: async (tab) => {
       tab.on('response', (response) => {
-        if (!response.ok()) {
-          return; // a browser's own request for a favicon, say
+        if (response.ok()) { // not a browser's own request for a favicon, say
+          responses.push(response);
         }
-        // A response that ends after the tab has closed (the service worker's script, which
-        // the page asks for once its program is in) can no longer be read, and is left out.
-        files.push(response.buffer().then((body) => ({
-          name: new URL(response.url()).pathname.slice(1) || 'index.html',
-          raw: body.length,
-          sent: Number(response.headers()['content-length'] ?? body.length),
-        }), () => null));
       });
       await timeLoadSteps(tab);
     },
   });
   await page.waitForFunction(() => window.loadSteps['first frame'] !== undefined);
+  // The files' bodies are read only now: read as they came, each would have crossed from the
+  // browser to this script while the page started, and slowed its start by its size. A
+  // response that ends after the tab has closed (the service worker's script, which the page
+  // asks for once its program is in) can no longer be read, and is left out.
+  const files = responses.map((response) => response.buffer().then((body) => ({
+    name: new URL(response.url()).pathname.slice(1) || 'index.html',
+    raw: body.length,
+    sent: Number(response.headers()['content-length'] ?? body.length),
+  }), () => null));
   const { steps, arrivals } = await page.evaluate(() => ({
     steps: window.loadSteps,
     arrivals: Object.fromEntries([
